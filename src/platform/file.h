@@ -1,0 +1,81 @@
+// An open regular file, reached without following a symbolic link.
+//
+// This is the only way the program opens files for shredding: anything that
+// is not a regular file (directory, device, FIFO, socket, link) is refused
+// before it is opened for I/O, so a shredder can never write through a link
+// or block on a FIFO. A write open of a file whose read-only attribute is set
+// fails with kErrorAccessDenied even for root.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class FileAccess { kRead, kWrite, kReadWrite };
+
+enum class FileDisposition {
+    kOpenExisting,  // fail with kErrorFileNotFound when missing
+    kOpenAlways,    // open, or create when missing
+    kCreateAlways,  // create, or cut an existing file to zero length
+};
+
+enum FileFlags : unsigned {
+    kFileFlagNone = 0,
+    kFileFlagWriteThrough = 1u << 0,  // every write reaches the disk before it returns
+    kFileFlagSequential = 1u << 1,    // access hint only
+};
+
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Returns a closed File on failure and stores the code in error.
+    static File Open(const std::string& path, FileAccess access, FileDisposition disposition,
+                     unsigned flags, uint32_t& error);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& Path() const { return path_; }
+
+    // 64-bit size of the open file, -1 on failure.
+    int64_t Size() const;
+    // Absolute seek; false on failure.
+    bool Seek(int64_t offset);
+    int64_t Position() const;
+
+    // Reads up to count bytes at the current position; -1 on failure.
+    int64_t Read(void* buffer, size_t count);
+    // Writes count bytes at the current position, retrying short writes;
+    // returns the bytes written (less than count, or -1, on failure).
+    int64_t Write(const void* buffer, size_t count);
+    // Positional forms; the current position is not moved.
+    int64_t ReadAt(int64_t offset, void* buffer, size_t count);
+    int64_t WriteAt(int64_t offset, const void* buffer, size_t count);
+
+    // Cuts or extends the file at the current position.
+    bool SetEnd();
+    bool Truncate(int64_t size);
+    // Forces written data to the disk.
+    bool Flush();
+    // Closes the file; false when the close reported an error.
+    bool Close();
+
+    // Last error code of a failed call on this file.
+    uint32_t LastError() const { return lastError_; }
+
+    // For the memory-mapping code of this layer only.
+    int Descriptor() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    uint32_t lastError_ = 0;
+};
+
+}  // namespace platform

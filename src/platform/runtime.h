@@ -1,0 +1,48 @@
+// Process-wide services: tick count, message-pump hooks, the one
+// general-purpose pseudo-random generator, locale-aware text comparison,
+// temporary files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Milliseconds since an arbitrary start, truncated to 32 bits (wraps).
+uint32_t GetTickCount();
+
+// Hooks the user interface installs. Without one, the calls do nothing, so
+// the engine and the store never depend on a toolkit.
+using PumpHook = std::function<void()>;
+// Lets pending paint events run, and nothing else.
+void SetPaintPumpHook(PumpHook hook);
+void PumpPaintEvents();
+// Lets every pending event run.
+void SetMessagePumpHook(PumpHook hook);
+void ProcessMessages();
+
+// The general-purpose, non-cryptographic generator. It starts from the same
+// fixed state at every program start; only Randomize reseeds it.
+void Randomize();                     // seed from the clock
+void RandomSeed(uint64_t seed);       // tests: a known state
+uint32_t Random(uint32_t bound);      // uniform in 0..bound-1 (0 when bound is 0)
+
+// Cryptographically strong bytes from the operating system.
+bool SecureRandomBytes(void* buffer, size_t count);
+
+// Case-insensitive comparison under the user's locale (UTF-8 text). ASCII
+// letters always compare without regard to case, whatever the locale.
+bool SameTextInsensitive(const std::string& a, const std::string& b);
+
+// $TMPDIR or /tmp, with a trailing "/".
+std::string TempDirectory();
+// Creates a new empty file "<dir><prefix>XXXXXX" and returns its path; empty
+// on failure.
+std::string CreateTempFile(const std::string& directory, const std::string& prefix,
+                           uint32_t* error = nullptr);
+
+// Folder of the running executable, with a trailing "/".
+std::string ExecutableDirectory();
+
+}  // namespace platform

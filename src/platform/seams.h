@@ -1,0 +1,29 @@
+// Test seams of the platform layer. Production code never installs a hook;
+// tests use them to make a disk fail at the exact step they want to prove.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform::seams {
+
+// Called before every File::Write/WriteAt; returning a non-zero code makes
+// that write fail with it without touching the file.
+using WriteHook = std::function<uint32_t(const std::string& path, int64_t offset, size_t count)>;
+void SetWriteHook(WriteHook hook);
+
+// Called by File::Flush; a non-zero code makes the flush fail.
+using FlushHook = std::function<uint32_t(const std::string& path)>;
+void SetFlushHook(FlushHook hook);
+
+// Called by EnterDirectoryNoFollow just before it opens the name, so a test
+// can swap the entry for a link at that moment.
+using EnterHook = std::function<void(const std::string& name)>;
+void SetEnterDirectoryHook(EnterHook hook);
+
+// Resets every hook.
+void ResetAll();
+
+}  // namespace platform::seams
