@@ -8,13 +8,13 @@
 
 namespace platform {
 
-constexpr uint32_t kAttrReadOnly = 0x01;      // owner write bit clear
-constexpr uint32_t kAttrHidden = 0x02;        // name begins with "."
-constexpr uint32_t kAttrSystem = 0x04;        // never set here
-constexpr uint32_t kAttrDirectory = 0x10;     // a real directory
-constexpr uint32_t kAttrArchive = 0x20;       // a regular file
-constexpr uint32_t kAttrNormal = 0x80;        // none of the others applies
-constexpr uint32_t kAttrReparsePoint = 0x400; // a symbolic link
+constexpr uint32_t kAttrReadOnly = 0x01;       // owner write bit clear
+constexpr uint32_t kAttrHidden = 0x02;         // name begins with "."
+constexpr uint32_t kAttrSystem = 0x04;         // never set here
+constexpr uint32_t kAttrDirectory = 0x10;      // a real directory
+constexpr uint32_t kAttrArchive = 0x20;        // a regular file
+constexpr uint32_t kAttrNormal = 0x80;         // none of the others applies
+constexpr uint32_t kAttrReparsePoint = 0x400;  // a symbolic link
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
 // What an entry is, without following a symbolic link.
@@ -34,8 +34,8 @@ uint32_t GetFileAttributes(const std::string& path, uint32_t* error = nullptr);
 // link always succeeds without change).
 bool SetFileAttributes(const std::string& path, uint32_t attributes, uint32_t* error = nullptr);
 
-// A regular file or a symbolic link (anything but a directory counts as not
-// a file only when it is a directory, a device, FIFO or socket).
+// A regular file or a symbolic link; a directory, device node, FIFO or
+// socket is not a file.
 bool FileExists(const std::string& path);
 // A real directory, not a link to one.
 bool DirectoryExists(const std::string& path);

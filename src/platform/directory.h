@@ -12,7 +12,7 @@ namespace platform {
 // file system returns the entries. Attribute words come from lstat, so a
 // link is reported as a link. Closed on destruction.
 class DirectorySearch {
-public:
+  public:
     DirectorySearch() = default;
     ~DirectorySearch();
     DirectorySearch(const DirectorySearch&) = delete;
@@ -24,7 +24,7 @@ public:
     bool Next(FindData& out);
     void Close();
 
-private:
+  private:
     void* dir_ = nullptr;  // DIR*
 };
 
@@ -41,7 +41,7 @@ bool RemoveDirectory(const std::string& path, uint32_t* error = nullptr);
 // destruction, so every way out of a scope restores it, even when the
 // directory's path has changed meanwhile.
 class CurrentDirectoryGuard {
-public:
+  public:
     CurrentDirectoryGuard();
     ~CurrentDirectoryGuard();
     CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
@@ -50,7 +50,7 @@ public:
     // Returns now; false when the directory cannot be re-entered.
     bool Restore(uint32_t* error = nullptr);
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -41,11 +41,11 @@ std::string ErrorText(uint32_t code);
 // An operating-system failure raised as an error: an open that failed, an
 // I/O step that failed. what() is "<context>: <text> (code N)".
 class EOSError : public std::runtime_error {
-public:
+  public:
     EOSError(uint32_t code, const std::string& context);
     uint32_t Code() const noexcept { return code_; }
 
-private:
+  private:
     uint32_t code_;
 };
 

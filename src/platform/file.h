@@ -28,7 +28,7 @@ enum FileFlags : unsigned {
 };
 
 class File {
-public:
+  public:
     File() = default;
     ~File();
     File(File&& other) noexcept;
@@ -72,7 +72,7 @@ public:
     // For the memory-mapping code of this layer only.
     int Descriptor() const { return fd_; }
 
-private:
+  private:
     int fd_ = -1;
     std::string path_;
     uint32_t lastError_ = 0;

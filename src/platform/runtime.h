@@ -24,9 +24,9 @@ void ProcessMessages();
 
 // The general-purpose, non-cryptographic generator. It starts from the same
 // fixed state at every program start; only Randomize reseeds it.
-void Randomize();                     // seed from the clock
-void RandomSeed(uint64_t seed);       // tests: a known state
-uint32_t Random(uint32_t bound);      // uniform in 0..bound-1 (0 when bound is 0)
+void Randomize();                 // seed from the clock
+void RandomSeed(uint64_t seed);   // tests: a known state
+uint32_t Random(uint32_t bound);  // uniform in 0..bound-1 (0 when bound is 0)
 
 // Cryptographically strong bytes from the operating system.
 bool SecureRandomBytes(void* buffer, size_t count);

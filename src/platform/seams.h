@@ -10,7 +10,10 @@
 namespace platform::seams {
 
 // Called before every File::Write/WriteAt; returning a non-zero code makes
-// that write fail with it without touching the file.
+// that write fail with it without touching the file, and returning
+// kPretendWritten makes it report success without touching the file (lets a
+// test follow every pass over a huge sparse file without writing it).
+constexpr uint32_t kPretendWritten = 0xFFFFFFFFu;
 using WriteHook = std::function<uint32_t(const std::string& path, int64_t offset, size_t count)>;
 void SetWriteHook(WriteHook hook);
 

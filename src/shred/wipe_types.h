@@ -25,4 +25,5 @@ struct TMethodFlags {
 // callback may set it to true and never sets it back. An empty callback
 // reports nothing and never cancels.
 using TWipeProgressEvent = std::function<void(int32_t position, bool& cancel)>;
-using TPassProgressEvent = std::function<void(int32_t passesDone, int32_t passesTotal, bool& cancel)>;
+using TPassProgressEvent =
+    std::function<void(int32_t passesDone, int32_t passesTotal, bool& cancel)>;

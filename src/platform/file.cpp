@@ -1,0 +1,264 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/errors.h"
+#include "platform/seams.h"
+#include "platform/seams_internal.h"
+
+namespace platform {
+
+namespace {
+
+int OpenFlags(FileAccess access, FileDisposition disposition, unsigned flags) {
+    int result = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    switch (access) {
+        case FileAccess::kRead:
+            result |= O_RDONLY;
+            break;
+        case FileAccess::kWrite:
+            result |= O_WRONLY;
+            break;
+        case FileAccess::kReadWrite:
+            result |= O_RDWR;
+            break;
+    }
+    if (disposition != FileDisposition::kOpenExisting) result |= O_CREAT;
+    if (flags & kFileFlagWriteThrough) result |= O_DSYNC;
+    return result;
+}
+
+bool Writes(FileAccess access) {
+    return access != FileAccess::kRead;
+}
+
+// Refuses anything that is not a regular file before it is opened, so a FIFO
+// is never opened (a write open of one would block) and a device is never
+// touched. Sets error and returns false when the open must not go ahead.
+bool CheckBeforeOpen(const std::string& path, FileAccess access, FileDisposition disposition,
+                     uint32_t& error) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT && disposition != FileDisposition::kOpenExisting) return true;
+        error = ErrorCodeFromErrno(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        error = kErrorCantResolve;
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = kErrorAccessDenied;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = kErrorNotRegularFile;
+        return false;
+    }
+    // The read-only attribute refuses writes for every user, root included.
+    if (Writes(access) && (st.st_mode & S_IWUSR) == 0) {
+        error = kErrorAccessDenied;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+File::~File() {
+    Close();
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      lastError_(other.lastError_) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        lastError_ = other.lastError_;
+    }
+    return *this;
+}
+
+File File::Open(const std::string& path, FileAccess access, FileDisposition disposition,
+                unsigned flags, uint32_t& error) {
+    File file;
+    error = kErrorSuccess;
+    if (path.empty()) {
+        error = kErrorPathNotFound;
+        return file;
+    }
+    if (!CheckBeforeOpen(path, access, disposition, error)) return file;
+    const int fd = ::open(path.c_str(), OpenFlags(access, disposition, flags), 0666);
+    if (fd < 0) {
+        error = ErrorCodeFromErrno(errno);
+        return file;
+    }
+    file.fd_ = fd;
+    file.path_ = path;
+    // The entry may have been swapped between the check and the open.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = kErrorNotRegularFile;
+        file.Close();
+        return file;
+    }
+    if (Writes(access) && (st.st_mode & S_IWUSR) == 0) {
+        error = kErrorAccessDenied;
+        file.Close();
+        return file;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    if (disposition == FileDisposition::kCreateAlways && !file.Truncate(0)) {
+        error = file.lastError_;
+        file.Close();
+    }
+    return file;
+}
+
+int64_t File::Size() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool File::Seek(int64_t offset) {
+    if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        lastError_ = fd_ < 0 ? kErrorInvalidHandle : ErrorCodeFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+int64_t File::Position() const {
+    if (fd_ < 0) return -1;
+    return static_cast<int64_t>(::lseek(fd_, 0, SEEK_CUR));
+}
+
+int64_t File::Read(void* buffer, size_t count) {
+    auto* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd_, out + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            lastError_ = ErrorCodeFromErrno(errno);
+            return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t File::ReadAt(int64_t offset, void* buffer, size_t count) {
+    auto* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, out + done, count - done,
+                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            lastError_ = ErrorCodeFromErrno(errno);
+            return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t File::Write(const void* buffer, size_t count) {
+    const int64_t position = Position();
+    const uint32_t seam = seams::BeforeWrite(path_, position, count);
+    if (seam == seams::kPretendWritten) {
+        if (::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) < 0) return -1;
+        return static_cast<int64_t>(count);
+    }
+    if (seam != 0) {
+        lastError_ = seam;
+        return -1;
+    }
+    const auto* in = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd_, in + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            lastError_ = ErrorCodeFromErrno(errno);
+            return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t File::WriteAt(int64_t offset, const void* buffer, size_t count) {
+    const uint32_t seam = seams::BeforeWrite(path_, offset, count);
+    if (seam == seams::kPretendWritten) return static_cast<int64_t>(count);
+    if (seam != 0) {
+        lastError_ = seam;
+        return -1;
+    }
+    const auto* in = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd_, in + done, count - done,
+                                   static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            lastError_ = ErrorCodeFromErrno(errno);
+            return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool File::SetEnd() {
+    const int64_t position = Position();
+    return position >= 0 && Truncate(position);
+}
+
+bool File::Truncate(int64_t size) {
+    if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        lastError_ = fd_ < 0 ? kErrorInvalidHandle : ErrorCodeFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+bool File::Flush() {
+    if (fd_ < 0) {
+        lastError_ = kErrorInvalidHandle;
+        return false;
+    }
+    if (const uint32_t seam = seams::BeforeFlush(path_); seam != 0) {
+        lastError_ = seam;
+        return false;
+    }
+    if (::fdatasync(fd_) != 0) {
+        lastError_ = ErrorCodeFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+bool File::Close() {
+    if (fd_ < 0) return true;
+    const int result = ::close(std::exchange(fd_, -1));
+    if (result != 0) lastError_ = ErrorCodeFromErrno(errno);
+    return result == 0;
+}
+
+}  // namespace platform

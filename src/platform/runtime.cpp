@@ -1,0 +1,219 @@
+#include "platform/runtime.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/random.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+namespace {
+
+PumpHook& PaintHook() {
+    static PumpHook hook;
+    return hook;
+}
+
+PumpHook& MessageHook() {
+    static PumpHook hook;
+    return hook;
+}
+
+// PCG32 (XSH RR). The state starts at the same value in every process, so
+// the draws repeat from one program start to the next until Randomize runs.
+class Generator {
+  public:
+    void Seed(uint64_t seed) {
+        state_ = 0;
+        Next();
+        state_ += seed;
+        Next();
+    }
+    uint32_t Next() {
+        const uint64_t old = state_;
+        state_ = old * 6364136223846793005ULL + kIncrement;
+        const auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+        const auto rot = static_cast<uint32_t>(old >> 59u);
+        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+    }
+
+  private:
+    static constexpr uint64_t kIncrement = 1442695040888963407ULL;
+    uint64_t state_ = 0x853c49e6748fea9bULL;
+};
+
+Generator& TheGenerator() {
+    static Generator generator;
+    return generator;
+}
+
+uint64_t MonotonicNanoseconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+locale_t UserLocale() {
+    static const locale_t locale = [] {
+        locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+        if (user == static_cast<locale_t>(nullptr)) {
+            user = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        }
+        return user;
+    }();
+    return locale;
+}
+
+// Decodes one UTF-8 sequence at text[i]; an invalid byte becomes a code of
+// its own (0xDC00 + byte) so it only ever equals the same byte.
+char32_t DecodeAt(const std::string& text, size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int length = 0;
+    char32_t code = 0;
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        ++i;
+        return 0xDC00 + lead;
+    }
+    if (i + static_cast<size_t>(length) > text.size()) {
+        ++i;
+        return 0xDC00 + lead;
+    }
+    for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+        if ((next & 0xC0) != 0x80) {
+            ++i;
+            return 0xDC00 + lead;
+        }
+        code = (code << 6) | (next & 0x3F);
+    }
+    i += static_cast<size_t>(length);
+    return code;
+}
+
+char32_t FoldCase(char32_t code) {
+    if (code < 0x80) return (code >= 'A' && code <= 'Z') ? code + ('a' - 'A') : code;
+    const locale_t locale = UserLocale();
+    if (locale == static_cast<locale_t>(nullptr)) return code;
+    return static_cast<char32_t>(::towlower_l(static_cast<wint_t>(code), locale));
+}
+
+}  // namespace
+
+uint32_t GetTickCount() {
+    return static_cast<uint32_t>(MonotonicNanoseconds() / 1000000ULL);
+}
+
+void SetPaintPumpHook(PumpHook hook) {
+    PaintHook() = std::move(hook);
+}
+
+void PumpPaintEvents() {
+    if (PaintHook()) PaintHook()();
+}
+
+void SetMessagePumpHook(PumpHook hook) {
+    MessageHook() = std::move(hook);
+}
+
+void ProcessMessages() {
+    if (MessageHook()) MessageHook()();
+}
+
+void Randomize() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    const uint64_t wallClock =
+        static_cast<uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<uint64_t>(ts.tv_nsec);
+    TheGenerator().Seed(wallClock ^ MonotonicNanoseconds());
+}
+
+void RandomSeed(uint64_t seed) {
+    TheGenerator().Seed(seed);
+}
+
+uint32_t Random(uint32_t bound) {
+    if (bound == 0) return 0;
+    // Rejection keeps every value in 0..bound-1 exactly equally likely.
+    const uint32_t threshold = (0u - bound) % bound;
+    for (;;) {
+        const uint32_t draw = TheGenerator().Next();
+        if (draw >= threshold) return draw % bound;
+    }
+}
+
+bool SecureRandomBytes(void* buffer, size_t count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::getrandom(out + done, count - done, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SameTextInsensitive(const std::string& a, const std::string& b) {
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (FoldCase(DecodeAt(a, i)) != FoldCase(DecodeAt(b, j))) return false;
+    }
+    return i == a.size() && j == b.size();
+}
+
+std::string TempDirectory() {
+    const char* env = ::getenv("TMPDIR");
+    std::string directory = (env != nullptr && env[0] != '\0') ? env : "/tmp";
+    if (directory.back() != '/') directory += '/';
+    return directory;
+}
+
+std::string CreateTempFile(const std::string& directory, const std::string& prefix,
+                           uint32_t* error) {
+    std::string pattern = directory;
+    if (!pattern.empty() && pattern.back() != '/') pattern += '/';
+    pattern += prefix + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = ErrorCodeFromErrno(errno);
+        return std::string();
+    }
+    ::close(fd);
+    return std::string(name.data());
+}
+
+std::string ExecutableDirectory() {
+    std::vector<char> buffer(PATH_MAX);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return "./";
+    std::string path(buffer.data(), static_cast<size_t>(n));
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+}  // namespace platform
