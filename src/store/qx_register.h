@@ -1,0 +1,171 @@
+// TQxRegister: a registry-like tree of keys and typed values kept in one store
+// file. Open copies the file into a temporary working copy, every change is
+// written there at once, and Close writes the whole working copy back.
+//
+// Calling order: construct, set properties, Open, then any number of
+// (OpenKey, value operations, CloseKey), Close. One key is open at a time.
+// Every refusal throws ERegisterException and leaves the state unchanged.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "store/qx_key_cache.h"
+#include "store/qx_records.h"
+#include "store/qx_stream.h"
+#include "store/qx_value.h"
+
+namespace store {
+
+class TQxMapFileStream;
+
+// The store's own error: misuse and damaged files. what() is the message.
+class ERegisterException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Asks the user for a pass phrase; empty text means cancelled.
+using TQxPasswordPrompt = std::function<std::string()>;
+
+// One child of the open key, as ListChildren reports it.
+struct TQxChildInfo {
+    std::string Name;
+    uint8_t BlockType = btNone;
+};
+
+class TQxRegister {
+public:
+    TQxRegister();
+    // Closes an open key and an open store (which saves), then deletes the
+    // working copy. Errors of that save are swallowed.
+    virtual ~TQxRegister();
+    TQxRegister(const TQxRegister&) = delete;
+    TQxRegister& operator=(const TQxRegister&) = delete;
+
+    // Properties.
+    const std::string& FileName() const { return fileName_; }
+    // Refused while a store is open; blank text is ignored.
+    void SetFileName(const std::string& name);
+    bool AutoCreate() const { return autoCreate_; }
+    void SetAutoCreate(bool value) { autoCreate_ = value; }
+    const std::string& EncryptString() const { return encryptString_; }
+    // Non-blank text enciphers the body on save under it.
+    void SetEncryptString(const std::string& text);
+    bool InMemory() const { return inMemory_; }
+    void SetInMemory(bool value) { inMemory_ = value; }
+    // Called when an enciphered file is opened without a pass phrase. Without
+    // a prompt the pass phrase is empty text, which never matches.
+    void SetPasswordPrompt(TQxPasswordPrompt prompt) { prompt_ = std::move(prompt); }
+
+    virtual bool Active() const { return active_; }
+    bool KeyOpen() const { return keyOpen_; }
+
+    void Open();
+    // Writes the working copy back to the file and closes the store. A file
+    // that cannot be written is left as it is, without an error.
+    void Close();
+    // True when a key is now open. The root key's name in any letter case, or
+    // an empty path, opens the root. A path that ends at a value record opens
+    // nothing and returns false.
+    bool OpenKey(const std::string& keyPath, bool mayCreate);
+    // Never fails.
+    void CloseKey();
+
+    // Value of the open key; the number 0 when there is no such value.
+    void ReadValue(const std::string& name, uint8_t type, TQxValue& value);
+    void WriteValue(const std::string& name, const TQxValue& value, uint8_t type);
+    // Unlinks the named child of the open key (a value or a whole key);
+    // false when there is none.
+    bool DeleteValue(const std::string& name);
+
+    int32_t ReadInteger(const std::string& name);
+    void WriteInteger(const std::string& name, int32_t value);
+    int64_t ReadInt64(const std::string& name);
+    void WriteInt64(const std::string& name, int64_t value);
+    double ReadFloat(const std::string& name);
+    void WriteFloat(const std::string& name, double value);
+    TQxCurrency ReadCurrency(const std::string& name);
+    void WriteCurrency(const std::string& name, TQxCurrency value);
+    bool ReadBool(const std::string& name);
+    void WriteBool(const std::string& name, bool value);
+    // Day numbers from 30 December 1899; a date keeps only the whole days, a
+    // time only the fraction.
+    double ReadDate(const std::string& name);
+    void WriteDate(const std::string& name, double days);
+    double ReadTime(const std::string& name);
+    void WriteTime(const std::string& name, double days);
+    double ReadDateTime(const std::string& name);
+    void WriteDateTime(const std::string& name, double days);
+    std::string ReadString(const std::string& name);
+    void WriteString(const std::string& name, const std::string& value);
+    // Stream values: the bytes are copied into / out of the caller's stream.
+    // ReadStream returns false (and leaves target empty) when the value is
+    // absent.
+    bool ReadStream(const std::string& name, TQxStream& target);
+    void WriteStream(const std::string& name, TQxStream& source);
+
+    // The children of the open key in list order.
+    std::vector<TQxChildInfo> ListChildren();
+    // Full path of the open key ("" for the root).
+    std::string OpenKeyPath() const;
+
+    // The file half of Open: 0, -1 (missing), -2 (creation failed) or
+    // -3 (could not be read). Format errors are thrown.
+    virtual int LoadFromFile(const std::string& name, bool create);
+    // Empties the working copy, the cache and the items.
+    virtual void Clear();
+
+    // For tests and tools.
+    const TQxKeyCache& KeyCache() const { return keyCache_; }
+    const TQxRFileHeadItem& Header() const { return header_; }
+
+private:
+    class ChainWalk;
+
+    void RequireNoKeyOpen() const;
+    void RequireStoreOpen() const;
+    void RequireKeyOpen() const;
+    void InitNew();
+    void SaveToFile();
+    void SaveToStream(TQxStream& target);
+    void WriteImage(const std::string& path);
+    void CheckPassword();
+    void DecryptBody();
+    std::string AskPassPhrase();
+
+    uint32_t FindKeyByPath(const std::string& keyPath);
+    uint32_t FindChild(const TQxRBlockItem& parent, const std::string& name);
+    uint32_t CreateKeyPath(const std::string& keyPath);
+    uint32_t CreateItem(const std::string& name, TQxRBlockItem& parent, uint8_t type);
+    void BuildPath(TQxRBlockItem& item);
+    uint32_t FindPredecessor(const TQxRBlockItem& parent, uint32_t offset);
+    void CacheKey(const TQxRBlockItem& key);
+    void ReadRecord(uint32_t offset, TQxRBlockItem& item, TQxStream* data = nullptr);
+    void WriteRecord(TQxRBlockItem& item, TQxStream* data = nullptr);
+    void RefreshItemsAt(const TQxRBlockItem& written);
+    void WriteValueRecord(const std::string& name, const TQxValue& value, uint8_t type,
+                          TQxStream* data);
+    int32_t BodyStart() const { return header_.BodyStart(); }
+
+    TQxKeyCache keyCache_;
+    TQxRFileHeadItem header_;
+    TQxRBlockItem root_;
+    TQxRBlockItem scratch_;
+    TQxRBlockItem openKey_;
+    std::unique_ptr<TQxMapFileStream> working_;
+    std::string fileName_;
+    bool autoCreate_ = false;
+    bool active_ = false;
+    bool keyOpen_ = false;
+    bool encryptOn_ = false;
+    std::string encryptString_;
+    bool inMemory_ = false;
+    TQxPasswordPrompt prompt_;
+};
+
+}  // namespace store
