@@ -184,6 +184,16 @@ bool SameTextInsensitive(const std::string& a, const std::string& b) {
     return i == a.size() && j == b.size();
 }
 
+std::string FoldCaseKey(const std::string& text) {
+    std::string key;
+    key.reserve(text.size() * 4);
+    for (size_t i = 0; i < text.size();) {
+        const char32_t code = FoldCase(DecodeAt(text, i));
+        key.append(reinterpret_cast<const char*>(&code), sizeof code);
+    }
+    return key;
+}
+
 std::string TempDirectory() {
     const char* env = ::getenv("TMPDIR");
     std::string directory = (env != nullptr && env[0] != '\0') ? env : "/tmp";

@@ -34,6 +34,9 @@ bool SecureRandomBytes(void* buffer, size_t count);
 // Case-insensitive comparison under the user's locale (UTF-8 text). ASCII
 // letters always compare without regard to case, whatever the locale.
 bool SameTextInsensitive(const std::string& a, const std::string& b);
+// A key for hashing text without regard to case: two texts give the same key
+// exactly when SameTextInsensitive holds for them.
+std::string FoldCaseKey(const std::string& text);
 
 // $TMPDIR or /tmp, with a trailing "/".
 std::string TempDirectory();

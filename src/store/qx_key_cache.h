@@ -16,7 +16,7 @@
 namespace store {
 
 class TQxKeyCache {
-public:
+  public:
     static constexpr size_t kCapacity = 1000;
 
     void Add(const std::string& fullPath, uint32_t offset);
@@ -31,7 +31,7 @@ public:
     // The entries in list order, as "path=offset".
     std::vector<std::string> Entries() const;
 
-private:
+  private:
     struct Entry {
         std::string path;
         std::string folded;

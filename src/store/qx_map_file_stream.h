@@ -17,7 +17,7 @@ class MappedView;
 namespace store {
 
 class TQxMapFileStream : public TQxStream {
-public:
+  public:
     static constexpr int32_t BlockSize = 1 << 20;
 
     // A working copy on a new temporary file "mfs..." in the user's temporary
@@ -58,7 +58,7 @@ public:
     // a store file.
     bool CloseAndFlush();
 
-private:
+  private:
     void OpenMapping(const std::string& name, bool mayCreate, int32_t wantedSize, bool recreate);
     bool CloseMapping(bool destroying, bool flush);
     bool MoveView(int64_t offset);

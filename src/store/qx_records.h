@@ -11,7 +11,7 @@
 namespace store {
 
 class TQxRFileHeadItem {
-public:
+  public:
     std::string Magic;  // up to 15 bytes as read, zero bytes included
     uint8_t MinorVersion = 0;
     uint8_t MajorVersion = 0;
@@ -34,7 +34,7 @@ public:
 };
 
 class TQxRBlockItem {
-public:
+  public:
     uint32_t NextOffset = 0;
     uint32_t FirstChildOffset = 0;
     uint32_t ParentOffset = 0;

@@ -25,7 +25,7 @@ class TQxMapFileStream;
 
 // The store's own error: misuse and damaged files. what() is the message.
 class ERegisterException : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -39,7 +39,7 @@ struct TQxChildInfo {
 };
 
 class TQxRegister {
-public:
+  public:
     TQxRegister();
     // Closes an open key and an open store (which saves), then deletes the
     // working copy. Errors of that save are swallowed.
@@ -124,7 +124,7 @@ public:
     const TQxKeyCache& KeyCache() const { return keyCache_; }
     const TQxRFileHeadItem& Header() const { return header_; }
 
-private:
+  private:
     class ChainWalk;
 
     void RequireNoKeyOpen() const;

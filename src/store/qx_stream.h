@@ -12,15 +12,15 @@ namespace store {
 
 // Failure of an exact read or write: fewer bytes moved than asked.
 class EStreamError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 class EReadError : public EStreamError {
-public:
+  public:
     EReadError() : EStreamError("Stream read error") {}
 };
 class EWriteError : public EStreamError {
-public:
+  public:
     EWriteError() : EStreamError("Stream write error") {}
 };
 
@@ -29,7 +29,7 @@ enum TQxSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 // Sizes and positions are signed 32-bit: streams of 2 GiB or more are not
 // supported.
 class TQxStream {
-public:
+  public:
     virtual ~TQxStream() = default;
 
     virtual int32_t GetSize() const = 0;
@@ -54,7 +54,7 @@ public:
 
 // A growable stream held in memory.
 class TQxMemoryStream : public TQxStream {
-public:
+  public:
     TQxMemoryStream() = default;
     explicit TQxMemoryStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
@@ -66,7 +66,7 @@ public:
 
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     int32_t position_ = 0;
 };

@@ -1,0 +1,146 @@
+#include "platform/mapping.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+MappedView::~MappedView() {
+    Reset();
+}
+
+MappedView::MappedView(MappedView&& other) noexcept
+    : address_(std::exchange(other.address_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+MappedView& MappedView::operator=(MappedView&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        address_ = std::exchange(other.address_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void MappedView::Reset() {
+    if (address_ != nullptr) ::munmap(address_, size_);
+    address_ = nullptr;
+    size_ = 0;
+}
+
+FileMapping::~FileMapping() {
+    Release();
+}
+
+FileMapping::FileMapping(FileMapping&& other) noexcept
+    : file_(std::move(other.file_)),
+      memoryFd_(std::exchange(other.memoryFd_, -1)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      readOnly_(other.readOnly_) {}
+
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
+    if (this != &other) {
+        Release();
+        file_ = std::move(other.file_);
+        memoryFd_ = std::exchange(other.memoryFd_, -1);
+        capacity_ = std::exchange(other.capacity_, 0);
+        readOnly_ = other.readOnly_;
+    }
+    return *this;
+}
+
+void FileMapping::Release() {
+    if (memoryFd_ >= 0) ::close(memoryFd_);
+    memoryFd_ = -1;
+    file_.Close();
+    capacity_ = 0;
+}
+
+bool FileMapping::CreateOnFile(File file, int64_t capacity, FileMapping& out, uint32_t& error) {
+    if (!file.IsOpen() || capacity <= 0) {
+        error = kErrorInvalidParameter;
+        return false;
+    }
+    FileMapping mapping;
+    mapping.file_ = std::move(file);
+    if (!mapping.SetCapacity(capacity, error)) return false;
+    out = std::move(mapping);
+    return true;
+}
+
+bool FileMapping::CreateInMemory(int64_t capacity, FileMapping& out, uint32_t& error) {
+    if (capacity <= 0) {
+        error = kErrorInvalidParameter;
+        return false;
+    }
+    FileMapping mapping;
+    mapping.memoryFd_ = ::memfd_create("mfs", MFD_CLOEXEC);
+    if (mapping.memoryFd_ < 0) {
+        error = ErrorCodeFromErrno(errno);
+        return false;
+    }
+    if (!mapping.SetCapacity(capacity, error)) return false;
+    out = std::move(mapping);
+    return true;
+}
+
+bool FileMapping::CreateReadOnly(File file, FileMapping& out, uint32_t& error) {
+    const int64_t size = file.IsOpen() ? file.Size() : -1;
+    if (size <= 0) {
+        error = size == 0 ? kErrorInvalidParameter : file.LastError();
+        if (error == 0) error = kErrorInvalidHandle;
+        return false;
+    }
+    FileMapping mapping;
+    mapping.file_ = std::move(file);
+    mapping.capacity_ = size;
+    mapping.readOnly_ = true;
+    out = std::move(mapping);
+    return true;
+}
+
+bool FileMapping::SetCapacity(int64_t capacity, uint32_t& error) {
+    if (readOnly_ || !IsValid() || capacity <= 0) {
+        error = kErrorInvalidParameter;
+        return false;
+    }
+    if (::ftruncate(Descriptor(), static_cast<off_t>(capacity)) != 0) {
+        error = ErrorCodeFromErrno(errno);
+        return false;
+    }
+    capacity_ = capacity;
+    return true;
+}
+
+MappedView FileMapping::MapView(int64_t offset, size_t size, uint32_t& error) const {
+    if (!IsValid() || size == 0 || offset < 0 || offset >= capacity_) {
+        error = kErrorInvalidParameter;
+        return MappedView();
+    }
+    const int protection = readOnly_ ? PROT_READ : PROT_READ | PROT_WRITE;
+    void* address =
+        ::mmap(nullptr, size, protection, MAP_SHARED, Descriptor(), static_cast<off_t>(offset));
+    if (address == MAP_FAILED) {
+        error = ErrorCodeFromErrno(errno);
+        return MappedView();
+    }
+    return MappedView(address, size);
+}
+
+bool FileMapping::Close(int64_t size, bool flush, uint32_t& error) {
+    bool ok = true;
+    if (!InMemory() && !readOnly_ && file_.IsOpen()) {
+        if (!file_.Truncate(size) || (flush && !file_.Flush())) {
+            error = file_.LastError();
+            ok = false;
+        }
+    }
+    Release();
+    return ok;
+}
+
+}  // namespace platform

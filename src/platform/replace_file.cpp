@@ -1,0 +1,54 @@
+#include "platform/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+namespace {
+
+bool Fail(uint32_t code, uint32_t* error) {
+    if (error) *error = code;
+    return false;
+}
+
+// Makes a finished rename durable; a failure here loses nothing already
+// visible, so it is not reported.
+void SyncDirectory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "./";
+    return path.substr(0, slash + 1);
+}
+
+bool ReplaceFile(const std::string& source, const std::string& target, uint32_t* error) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return Fail(kErrorCantResolve, error);
+        if (!S_ISREG(st.st_mode)) return Fail(kErrorAccessDenied, error);
+        if (::chmod(source.c_str(), st.st_mode & 07777) != 0) {
+            return Fail(ErrorCodeFromErrno(errno), error);
+        }
+    } else if (errno != ENOENT) {
+        return Fail(ErrorCodeFromErrno(errno), error);
+    }
+    if (::rename(source.c_str(), target.c_str()) != 0)
+        return Fail(ErrorCodeFromErrno(errno), error);
+    SyncDirectory(DirectoryOf(target));
+    return true;
+}
+
+}  // namespace platform
