@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -61,13 +62,15 @@ uint64_t MonotonicNanoseconds() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+// The user's character rules, as long as they are for UTF-8 text (names are
+// held as UTF-8); otherwise, as under a bare "C" locale, the rules of C.UTF-8.
 locale_t UserLocale() {
     static const locale_t locale = [] {
-        locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-        if (user == static_cast<locale_t>(nullptr)) {
-            user = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        }
-        return user;
+        const auto none = static_cast<locale_t>(nullptr);
+        locale_t user = ::newlocale(LC_CTYPE_MASK, "", none);
+        if (user != none && std::string(::nl_langinfo_l(CODESET, user)) == "UTF-8") return user;
+        if (user != none) ::freelocale(user);
+        return ::newlocale(LC_CTYPE_MASK, "C.UTF-8", none);
     }();
     return locale;
 }

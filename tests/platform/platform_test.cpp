@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/attributes.h"
+#include "platform/directory.h"
+#include "platform/errors.h"
+#include "platform/file.h"
+#include "platform/fs.h"
+#include "platform/runtime.h"
+#include "platform/seams.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+class PlatformTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/rivuva-platform-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        ASSERT_FALSE(root_.empty());
+    }
+    void TearDown() override {
+        seams::ResetAll();
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(root_);
+    }
+    std::string Make(const std::string& name, const std::string& content = "data") {
+        const std::string path = root_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string root_;
+};
+
+TEST_F(PlatformTest, AttributeWordFollowsTheEntryNotItsTarget) {
+    const std::string file = Make("plain");
+    const std::string hidden = Make(".hidden");
+    const std::string readOnly = Make("locked");
+    ::chmod(readOnly.c_str(), 0444);
+    fs::create_directory(root_ + "/dir");
+    fs::create_directory(root_ + "/.dotdir");
+    fs::create_symlink(root_ + "/dir", root_ + "/link");
+    ::mkfifo((root_ + "/fifo").c_str(), 0600);
+
+    struct Case {
+        std::string path;
+        uint32_t expected;
+    } cases[] = {
+        {file, kAttrArchive},
+        {hidden, kAttrArchive | kAttrHidden},
+        {readOnly, kAttrArchive | kAttrReadOnly},
+        {root_ + "/dir", kAttrDirectory},
+        {root_ + "/.dotdir", kAttrDirectory | kAttrHidden},
+        {root_ + "/link", kAttrReparsePoint},
+        {root_ + "/fifo", kAttrNormal},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetFileAttributes(c.path), c.expected) << c.path;
+
+    uint32_t error = 0;
+    EXPECT_EQ(GetFileAttributes(root_ + "/missing", &error), kInvalidAttributes);
+    EXPECT_EQ(error, kErrorFileNotFound);
+    EXPECT_EQ(GetFileAttributes(file + "/below", &error), kInvalidAttributes);
+    EXPECT_EQ(error, kErrorPathNotFound);
+}
+
+TEST_F(PlatformTest, ReadOnlyAttributeRefusesWriteAndDeleteEvenForRoot) {
+    const std::string path = Make("locked", "keep");
+    ASSERT_TRUE(SetFileAttributes(path, kAttrReadOnly));
+    uint32_t error = 0;
+    File file = File::Open(path, FileAccess::kReadWrite, FileDisposition::kOpenExisting, 0, error);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(error, kErrorAccessDenied);
+    file = File::Open(path, FileAccess::kWrite, FileDisposition::kCreateAlways, 0, error);
+    EXPECT_EQ(error, kErrorAccessDenied);
+    EXPECT_FALSE(DeleteFile(path, &error));
+    EXPECT_EQ(error, kErrorAccessDenied);
+    EXPECT_EQ(Read(path), "keep");
+
+    file = File::Open(path, FileAccess::kRead, FileDisposition::kOpenExisting, 0, error);
+    EXPECT_TRUE(file.IsOpen());
+    file.Close();
+    ASSERT_TRUE(SetFileAttributes(path, 0));
+    EXPECT_EQ(GetFileAttributes(path), kAttrArchive);
+    EXPECT_TRUE(DeleteFile(path));
+    EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(PlatformTest, OpenRefusesEverythingButRegularFiles) {
+    const std::string target = Make("target", "untouched");
+    fs::create_symlink(target, root_ + "/link");
+    fs::create_directory(root_ + "/dir");
+    ::mkfifo((root_ + "/fifo").c_str(), 0600);
+
+    struct Case {
+        std::string name;
+        uint32_t expected;
+    } cases[] = {
+        {"link", kErrorCantResolve},
+        {"dir", kErrorAccessDenied},
+        {"fifo", kErrorNotRegularFile},  // must not block waiting for a reader
+        {"missing", kErrorFileNotFound},
+    };
+    for (const Case& c : cases) {
+        for (FileAccess access : {FileAccess::kRead, FileAccess::kWrite, FileAccess::kReadWrite}) {
+            uint32_t error = 0;
+            File file =
+                File::Open(root_ + "/" + c.name, access, FileDisposition::kOpenExisting, 0, error);
+            EXPECT_FALSE(file.IsOpen()) << c.name;
+            EXPECT_EQ(error, c.expected) << c.name;
+        }
+    }
+    uint32_t error = 0;
+    File file =
+        File::Open(root_ + "/link", FileAccess::kWrite, FileDisposition::kCreateAlways, 0, error);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(Read(target), "untouched");
+}
+
+TEST_F(PlatformTest, FileReadsWritesAndCutsWith64BitPositions) {
+    const std::string path = root_ + "/new";
+    uint32_t error = 0;
+    File file = File::Open(path, FileAccess::kReadWrite, FileDisposition::kOpenAlways,
+                           kFileFlagWriteThrough, error);
+    ASSERT_TRUE(file.IsOpen()) << error;
+    EXPECT_EQ(file.Write("hello world", 11), 11);
+    EXPECT_EQ(file.Size(), 11);
+    const int64_t far = int64_t{5} << 30;  // sparse, past 4 GiB
+    EXPECT_EQ(file.WriteAt(far, "x", 1), 1);
+    EXPECT_EQ(file.Size(), far + 1);
+    char c = 0;
+    EXPECT_EQ(file.ReadAt(far, &c, 1), 1);
+    EXPECT_EQ(c, 'x');
+    ASSERT_TRUE(file.Seek(5));
+    EXPECT_TRUE(file.SetEnd());
+    EXPECT_EQ(file.Size(), 5);
+    EXPECT_TRUE(file.Flush());
+    file.Close();
+    EXPECT_EQ(Read(path), "hello");
+
+    file = File::Open(path, FileAccess::kWrite, FileDisposition::kCreateAlways, 0, error);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.Size(), 0);
+}
+
+TEST_F(PlatformTest, WriteAndFlushSeamsFailOrPretend) {
+    const std::string path = Make("f", "0123456789");
+    uint32_t error = 0;
+    File file = File::Open(path, FileAccess::kReadWrite, FileDisposition::kOpenExisting, 0, error);
+    ASSERT_TRUE(file.IsOpen());
+    seams::SetWriteHook([](const std::string&, int64_t offset, size_t) {
+        return offset == 0 ? kErrorDiskFull : seams::kPretendWritten;
+    });
+    seams::SetFlushHook([](const std::string&) { return kErrorWriteFault; });
+    EXPECT_EQ(file.Write("AAAA", 4), -1);
+    EXPECT_EQ(file.LastError(), kErrorDiskFull);
+    ASSERT_TRUE(file.Seek(4));
+    EXPECT_EQ(file.Write("BBBB", 4), 4);
+    EXPECT_EQ(file.Position(), 8);
+    EXPECT_FALSE(file.Flush());
+    file.Close();
+    EXPECT_EQ(Read(path), "0123456789");
+}
+
+TEST_F(PlatformTest, MoveNeverReplacesAndDeleteRemovesLinksOnly) {
+    const std::string a = Make("a", "A");
+    const std::string b = Make("b", "B");
+    uint32_t error = 0;
+    EXPECT_FALSE(MoveFile(a, b, &error));
+    EXPECT_EQ(error, kErrorFileExists);
+    EXPECT_EQ(Read(b), "B");
+    EXPECT_TRUE(MoveFile(a, root_ + "/c"));
+    EXPECT_EQ(Read(root_ + "/c"), "A");
+
+    fs::create_symlink(b, root_ + "/link");
+    ::chmod(b.c_str(), 0444);
+    EXPECT_TRUE(DeleteFile(root_ + "/link"));
+    EXPECT_EQ(Read(b), "B");
+    fs::create_directory(root_ + "/dir");
+    EXPECT_FALSE(DeleteFile(root_ + "/dir", &error));
+    EXPECT_EQ(error, kErrorAccessDenied);
+}
+
+TEST_F(PlatformTest, FindFileReportsTheEntryOrTheCode) {
+    const std::string path = Make("file", std::string(1000, 'z'));
+    fs::create_directory(root_ + "/dir");
+    FindData data{};
+    ASSERT_EQ(FindFile(path, kSearchMaskFiles, data), kErrorSuccess);
+    EXPECT_EQ(data.name, "file");
+    EXPECT_EQ(data.size, 1000u);
+    EXPECT_EQ(data.attributes, kAttrArchive);
+    EXPECT_EQ(FindFile(root_ + "/dir", kSearchMaskFiles, data), kErrorNoMoreFiles);
+    EXPECT_EQ(FindFile(root_ + "/dir", kSearchMaskFiles | kAttrDirectory, data), kErrorSuccess);
+    EXPECT_EQ(FindFile(root_ + "/missing", kSearchMaskFiles, data), kErrorFileNotFound);
+    EXPECT_EQ(FindFile(root_ + "/missing/x", kSearchMaskFiles, data), kErrorFileNotFound);
+    EXPECT_EQ(FindFile(path + "/x", kSearchMaskFiles, data), kErrorPathNotFound);
+}
+
+TEST_F(PlatformTest, DirectoryWalkPrimitives) {
+    Make("one");
+    fs::create_directory(root_ + "/sub");
+    fs::create_directory(root_ + "/elsewhere");
+    fs::create_symlink(root_ + "/elsewhere", root_ + "/link");
+
+    CurrentDirectoryGuard outer;
+    const std::string before = GetCurrentDirectory();
+    {
+        CurrentDirectoryGuard guard;
+        ASSERT_TRUE(SetCurrentDirectory(root_));
+        DirectorySearch search;
+        ASSERT_TRUE(search.Start());
+        std::set<std::string> names;
+        FindData data{};
+        while (search.Next(data)) names.insert(data.name);
+        EXPECT_EQ(names, (std::set<std::string>{".", "..", "one", "sub", "elsewhere", "link"}));
+
+        uint32_t error = 0;
+        EXPECT_FALSE(EnterDirectoryNoFollow("link", &error));
+        EXPECT_EQ(GetCurrentDirectory(), root_);
+        seams::SetEnterDirectoryHook([&](const std::string& name) {
+            fs::remove(root_ + "/" + name);
+            fs::create_directory_symlink(root_ + "/elsewhere", root_ + "/" + name);
+        });
+        EXPECT_FALSE(EnterDirectoryNoFollow("sub", &error));
+        EXPECT_EQ(GetCurrentDirectory(), root_);
+        seams::ResetAll();
+        ASSERT_TRUE(EnterDirectoryNoFollow("elsewhere"));
+        EXPECT_EQ(GetCurrentDirectory(), root_ + "/elsewhere");
+    }
+    EXPECT_EQ(GetCurrentDirectory(), before);
+    EXPECT_TRUE(RemoveDirectory(root_ + "/elsewhere"));
+    uint32_t error = 0;
+    EXPECT_FALSE(RemoveDirectory(root_ + "/elsewhere", &error));
+    EXPECT_EQ(error, kErrorFileNotFound);
+}
+
+TEST(Runtime, GeneratorRepeatsFromAKnownStateAndStaysInBounds) {
+    RandomSeed(42);
+    std::vector<uint32_t> first;
+    for (int i = 0; i < 100; ++i) first.push_back(Random(65436));
+    RandomSeed(42);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(Random(65436), first[static_cast<size_t>(i)]);
+    std::set<uint32_t> seen;
+    for (int i = 0; i < 10000; ++i) {
+        const uint32_t v = Random(36);
+        ASSERT_LT(v, 36u);
+        seen.insert(v);
+    }
+    EXPECT_EQ(seen.size(), 36u);
+    EXPECT_EQ(Random(0), 0u);
+    EXPECT_EQ(Random(1), 0u);
+}
+
+TEST(Runtime, CaseInsensitiveCompare) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"WipeOpt", "wipeopt", true},
+        {"RootKey", "ROOTKEY", true},
+        {"abc", "abd", false},
+        {"abc", "abcd", false},
+        {"", "", true},
+        {"\xC3\x84rger", "\xC3\xA4rger", true},
+        {"\xFF", "\xFE", false},
+        {"\xFF", "\xFF", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SameTextInsensitive(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+TEST(Runtime, TempFilesAndHooks) {
+    const std::string path = CreateTempFile(TempDirectory(), "mfs");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(BaseName(path).rfind("mfs", 0), 0u);
+    EXPECT_TRUE(FileExists(path));
+    ::unlink(path.c_str());
+
+    int paints = 0;
+    PumpPaintEvents();  // no hook: nothing happens
+    SetPaintPumpHook([&] { ++paints; });
+    PumpPaintEvents();
+    SetPaintPumpHook(nullptr);
+    PumpPaintEvents();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(ExecutableDirectory().back(), '/');
+}
+
+}  // namespace
