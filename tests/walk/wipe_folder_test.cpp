@@ -1,0 +1,338 @@
+#include "walk/wipe_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "platform/errors.h"
+#include "platform/seams.h"
+#include "sandbox.h"
+
+namespace walk::testing {
+namespace {
+
+// Stands in for the per-file dispatch: records every name it is handed (as
+// a path relative to the listed folder, so a name resolved in the wrong
+// directory shows), removes files and links by name, leaves anything else
+// and reports false for it, and raises for one chosen name.
+class FakeDispatch {
+  public:
+    explicit FakeDispatch(fs::path listed) : listed_(std::move(listed)) {}
+
+    void RaiseOn(const std::string& name) { raiseOn_ = name; }
+
+    WipeFileFn Fn() {
+        return [this](const std::string& name) { return Wipe(name); };
+    }
+
+    std::vector<std::string> Handed() const {
+        std::vector<std::string> sorted = handed_;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+    const std::vector<std::string>& HandedInOrder() const { return handed_; }
+
+  private:
+    bool Wipe(const std::string& name) {
+        EXPECT_EQ(name.find('/'), std::string::npos) << "not a bare name: " << name;
+        handed_.push_back((fs::current_path() / name).lexically_relative(listed_).generic_string());
+        if (name == raiseOn_) throw platform::EOSError(platform::kErrorAccessDenied, name);
+        const fs::file_status status = fs::symlink_status(name);
+        if (!fs::is_regular_file(status) && !fs::is_symlink(status)) return false;
+        return fs::remove(name);
+    }
+
+    fs::path listed_;
+    std::string raiseOn_;
+    std::vector<std::string> handed_;
+};
+
+struct WalkCase {
+    const char* label;
+    std::vector<std::string> tree;             // below the listed folder
+    std::vector<std::string> readOnlyFolders;  // made read-only after the tree is built
+    std::vector<std::string> handed;           // names the dispatch gets, sorted
+    std::vector<std::string> left;             // what stays below the listed folder
+    bool removedByWalk;                        // WipeFolder alone removes the listed folder
+    bool removedByRow;                         // gone after the folder-row step
+};
+
+const WalkCase kWalkCases[] = {
+    {"EmptyFolder", {}, {}, {}, {}, true, true},
+    {"OnlyEmptySubFolders", {"a/", "b/", "c/d/", "c/e/"}, {}, {}, {}, false, true},
+    {"FilesThreeLevelsDown",
+     {"top", "a/one", "a/b/two", "a/b/c/three", "a/b/c/also", "x/y/z/"},
+     {},
+     {"a/b/c/also", "a/b/c/three", "a/b/two", "a/one", "top"},
+     {},
+     false,
+     true},
+    {"HiddenAndDotFolders",
+     {".hidden/secret", ".git/objects/ab/blob", "plain/.dot/file", ".empty/"},
+     {},
+     {".git/objects/ab/blob", ".hidden/secret", "plain/.dot/file"},
+     {},
+     false,
+     true},
+    {"ReadOnlySubFolders",
+     {"ro/inner/file", "ro/file"},
+     {"ro/inner", "ro"},
+     {"ro/file", "ro/inner/file"},
+     {},
+     false,
+     true},
+    {"LinksAreHandedNotEntered",
+     {"to-folder->folder", "to-file->canary", "sub/to-folder->folder", "dangling->missing"},
+     {},
+     {"dangling", "sub/to-folder", "to-file", "to-folder"},
+     {},
+     false,
+     true},
+    {"FifoIsLeftAndItsFoldersStay",
+     {"pipe|", "a/b/pipe|", "a/file", "c/file"},
+     {},
+     {"a/b/pipe", "a/file", "c/file", "pipe"},
+     {"a", "a/b", "a/b/pipe", "pipe"},
+     false,
+     false},
+};
+
+void PrintTo(const WalkCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class WalkTableTest : public WalkSandbox, public ::testing::WithParamInterface<WalkCase> {
+  protected:
+    void Build(const fs::path& listed) {
+        MakeTree(listed, outside_, GetParam().tree);
+        for (const std::string& folder : GetParam().readOnlyFolders) {
+            fs::permissions(
+                listed / folder,
+                fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                fs::perm_options::remove);
+        }
+    }
+
+    std::vector<std::string> Left(const fs::path& listed) const {
+        std::vector<std::string> left;
+        for (const auto& [path, content] : TakeSnapshot(listed)) left.push_back(path);
+        return left;
+    }
+};
+
+TEST_P(WalkTableTest, WipeFolderHandsEveryFileAndReturnsWhereItStarted) {
+    const WalkCase& c = GetParam();
+    const fs::path listed = Listed();
+    Build(listed);
+    FakeDispatch dispatch(listed);
+
+    WipeFolder(listed.string(), dispatch.Fn());
+
+    EXPECT_EQ(dispatch.Handed(), c.handed);
+    EXPECT_EQ(fs::current_path(), startDirectory_);
+    EXPECT_EQ(fs::exists(fs::symlink_status(listed)), !c.removedByWalk);
+    if (!c.removedByWalk) {
+        EXPECT_EQ(Left(listed), c.left);
+    }
+}
+
+TEST_P(WalkTableTest, FolderRowStepRemovesWhatTheWalkEmptied) {
+    const WalkCase& c = GetParam();
+    const fs::path listed = Listed();
+    Build(listed);
+    FakeDispatch dispatch(listed);
+
+    EXPECT_EQ(EraseFolderRow(listed.string(), dispatch.Fn()), c.removedByRow);
+
+    EXPECT_EQ(fs::exists(fs::symlink_status(listed)), !c.removedByRow);
+    EXPECT_EQ(Left(listed), c.left);
+    EXPECT_EQ(fs::current_path(), startDirectory_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, WalkTableTest, ::testing::ValuesIn(kWalkCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(JoinPathTest, PutsOneSeparatorBetweenParentAndName) {
+    const struct {
+        const char* parent;
+        const char* name;
+        const char* joined;
+    } cases[] = {
+        {"/data/folder", "sub", "/data/folder/sub"},
+        {"/data/folder/", "sub", "/data/folder/sub"},
+        {"/", "etc", "/etc"},
+        {"/data/folder//", ".hidden", "/data/folder//.hidden"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JoinPath(c.parent, c.name), c.joined) << c.parent;
+}
+
+class WalkTest : public WalkSandbox {};
+
+TEST_F(WalkTest, TrailingSeparatorWalksTheSameTree) {
+    for (const std::string suffix : {"/", "//"}) {
+        const fs::path listed = Listed("trailing");
+        MakeTree(listed, outside_, {"file", "a/b/deep", ".h/x"});
+        FakeDispatch dispatch(listed);
+
+        EXPECT_TRUE(EraseFolderRow(listed.string() + suffix, dispatch.Fn())) << suffix;
+
+        EXPECT_EQ(dispatch.Handed(), (std::vector<std::string>{".h/x", "a/b/deep", "file"}));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(listed)));
+    }
+}
+
+TEST_F(WalkTest, TrailingSeparatorOnAnEmptyFolder) {
+    const fs::path listed = Listed("empty");
+    fs::create_directories(listed);
+    FakeDispatch dispatch(listed);
+
+    WipeFolder(listed.string() + "/", dispatch.Fn());
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(listed)));
+    EXPECT_EQ(fs::current_path(), startDirectory_);
+}
+
+TEST_F(WalkTest, PathNamingAFileRaisesAndLeavesIt) {
+    const fs::path file = work_ / "plain-file";
+    WriteFile(file, "not a folder");
+    FakeDispatch dispatch(work_);
+
+    try {
+        WipeFolder(file.string(), dispatch.Fn());
+        ADD_FAILURE() << "entering a file must raise";
+    } catch (const platform::EOSError& e) {
+        EXPECT_EQ(e.Code(), platform::kErrorPathNotFound);
+    }
+    EXPECT_FALSE(EraseFolderRow(file.string(), dispatch.Fn()));
+
+    EXPECT_TRUE(dispatch.Handed().empty());
+    EXPECT_EQ(ReadFile(file), "not a folder");
+    EXPECT_EQ(fs::current_path(), startDirectory_);
+}
+
+TEST_F(WalkTest, MissingFolderRaisesWithThePlatformCode) {
+    FakeDispatch dispatch(work_);
+    try {
+        WipeFolder((work_ / "never-made").string(), dispatch.Fn());
+        ADD_FAILURE() << "entering a missing folder must raise";
+    } catch (const platform::EOSError& e) {
+        EXPECT_EQ(e.Code(), platform::kErrorFileNotFound);
+    }
+    EXPECT_TRUE(EraseFolderRow((work_ / "never-made").string(), dispatch.Fn()));
+    EXPECT_EQ(fs::current_path(), startDirectory_);
+}
+
+TEST_F(WalkTest, ListedLinkToAFolderIsNotEntered) {
+    const fs::path link = Listed("link");
+    fs::create_symlink(outside_ / "folder", link);
+    FakeDispatch dispatch(link);
+
+    for (const std::string suffix : {"", "/"}) {
+        EXPECT_THROW(WipeFolder(link.string() + suffix, dispatch.Fn()), platform::EOSError);
+        EXPECT_FALSE(EraseFolderRow(link.string() + suffix, dispatch.Fn()));
+    }
+
+    EXPECT_TRUE(dispatch.Handed().empty());
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// An error from the dispatch ends the walk of the whole listed folder:
+// nothing listed after it is touched, every enumeration is closed (the
+// fixture counts descriptors) and the current directory is back where the
+// outermost call found it.
+TEST_F(WalkTest, DispatchErrorDeepInsideEndsTheWalk) {
+    const fs::path listed = Listed();
+    const std::vector<std::string> tree = {"a/b/c/f1", "a/b/c/f2", "a/b/c/stop", "a/b/c/f3",
+                                           "a/b/g1",   "a/g2",     "h1",         "z/h2"};
+    MakeTree(listed, outside_, tree);
+    const Snapshot before = TakeSnapshot(listed);
+    FakeDispatch dispatch(listed);
+    dispatch.RaiseOn("stop");
+
+    EXPECT_THROW(WipeFolder(listed.string(), dispatch.Fn()), platform::EOSError);
+
+    EXPECT_EQ(fs::current_path(), startDirectory_);
+    ASSERT_FALSE(dispatch.HandedInOrder().empty());
+    EXPECT_EQ(dispatch.HandedInOrder().back(), "a/b/c/stop");
+    const std::set<std::string> handed(dispatch.HandedInOrder().begin(),
+                                       dispatch.HandedInOrder().end());
+    for (const std::string& file : tree) {
+        const bool wiped = handed.count(file) && file != "a/b/c/stop";
+        EXPECT_EQ(fs::exists(listed / file), !wiped) << file;
+        if (!wiped) {
+            EXPECT_EQ(ReadFile(listed / file), before.at(file)) << file;
+        }
+    }
+
+    FakeDispatch again(listed);
+    again.RaiseOn("stop");
+    EXPECT_FALSE(EraseFolderRow(listed.string(), again.Fn()));
+    EXPECT_TRUE(fs::exists(listed / "a/b/c/stop"));
+    EXPECT_EQ(fs::current_path(), startDirectory_);
+}
+
+// A sub-folder swapped for a link to a folder outside between its listing and
+// its entry must not lead the walk outside; the walk stops there.
+TEST_F(WalkTest, FolderSwappedForALinkIsNotEntered) {
+    const fs::path listed = Listed();
+    MakeTree(listed, outside_, {"victim/file", "victim/deeper/file"});
+    FakeDispatch dispatch(listed);
+    const fs::path stash = work_ / "stash";
+    platform::seams::SetEnterDirectoryHook([&](const std::string& name) {
+        if (name != "victim") return;
+        fs::rename("victim", stash);
+        fs::create_symlink(outside_ / "folder", "victim");
+    });
+
+    try {
+        WipeFolder(listed.string(), dispatch.Fn());
+        ADD_FAILURE() << "entering a link must fail";
+    } catch (const platform::EOSError& e) {
+        EXPECT_NE(std::string(e.what()).find(listed.string() + "/victim"), std::string::npos)
+            << e.what();
+    }
+    platform::seams::ResetAll();
+
+    EXPECT_TRUE(dispatch.Handed().empty());
+    EXPECT_TRUE(fs::is_symlink(listed / "victim"));
+    EXPECT_EQ(TakeSnapshot(stash).size(), 3u);
+    EXPECT_EQ(fs::current_path(), startDirectory_);
+}
+
+// The listed folder being the current directory: the walk comes back into
+// it, emptied; removing a process's current directory is allowed here, so
+// the row step then removes it.
+TEST_F(WalkTest, ListedFolderThatIsTheCurrentDirectory) {
+    const fs::path listed = Listed();
+    MakeTree(listed, outside_, {"file", "sub/file", "empty/"});
+    fs::current_path(listed);
+    FakeDispatch dispatch(listed);
+
+    WipeFolder(listed.string(), dispatch.Fn());
+
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), listed));
+    EXPECT_EQ(dispatch.Handed(), (std::vector<std::string>{"file", "sub/file"}));
+    EXPECT_TRUE(fs::is_empty(listed));
+
+    EXPECT_TRUE(EraseFolderRow(listed.string(), dispatch.Fn()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(listed)));
+}
+
+// The saved directory lies inside the listed folder and is erased with it:
+// the walk still returns to it (by handle), and the row step removes the
+// emptied listed folder.
+TEST_F(WalkTest, StartingInsideTheListedFolder) {
+    const fs::path listed = Listed();
+    MakeTree(listed, outside_, {"inner/file", "other/file"});
+    fs::current_path(listed / "inner");
+    FakeDispatch dispatch(listed);
+
+    EXPECT_TRUE(EraseFolderRow(listed.string(), dispatch.Fn()));
+
+    EXPECT_EQ(dispatch.Handed(), (std::vector<std::string>{"inner/file", "other/file"}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(listed)));
+}
+
+}  // namespace
+}  // namespace walk::testing
