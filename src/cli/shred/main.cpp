@@ -1,0 +1,11 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/shred/shred_cli.h"
+#include "platform/terminal.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return cli::RunShredCli(args, std::cout, std::cerr, platform::StandardErrorIsTerminal());
+}
