@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/shred/erase_folder.h"
 #include "platform/attributes.h"
 #include "platform/errors.h"
 #include "shred/dispatch.h"
@@ -32,7 +33,8 @@ std::optional<TWipingMethod> MethodNamed(const std::string& name) {
 
 void PrintHelp(std::ostream& out) {
     out << kUsage << "\n\n"
-        << "Destroys the content of each file and removes it.\n\n"
+        << "Destroys the content of each file and removes it. A folder is erased\n"
+        << "with every file in it, at every depth, and then removed.\n\n"
         << "  --method standard  three passes (zeros, ones, random data), then delete\n"
         << "  --method military  twenty random renames, seven write-through passes,\n"
         << "                     cut to zero length, then delete (the default)\n"
@@ -41,7 +43,8 @@ void PrintHelp(std::ostream& out) {
         << "  --help             show this text\n"
         << "  --version          show the version\n\n"
         << "A symbolic link is removed as a name only; what it points at is kept.\n"
-        << "Folders, devices, FIFOs and sockets are refused and left as they are.\n\n"
+        << "Devices, FIFOs and sockets are refused and left as they are; a folder\n"
+        << "that holds one is left in place, and so is one whose walk met an error.\n\n"
         << "Exit status: 0 every path was erased, 1 some path was not, 2 usage error.\n";
 }
 
@@ -112,7 +115,7 @@ TPathOutcome ErasePath(const std::string& path, const TMethodFlags& flags,
         case platform::EntryKind::kMissing:
             return {false, "no such file or folder"};
         case platform::EntryKind::kDirectory:
-            return {false, "is a folder; folders cannot be erased yet"};
+            return EraseFolderPath(path, flags, progress);
         case platform::EntryKind::kOther:
             return {false, "not a regular file (device, FIFO or socket); left as it is"};
         case platform::EntryKind::kSymlink:
