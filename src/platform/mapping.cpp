@@ -104,7 +104,7 @@ bool FileMapping::CreateReadOnly(File file, FileMapping& out, uint32_t& error) {
 }
 
 bool FileMapping::SetCapacity(int64_t capacity, uint32_t& error) {
-    if (readOnly_ || !IsValid() || capacity <= 0) {
+    if (readOnly_ || !IsValid() || capacity < 0) {
         error = kErrorInvalidParameter;
         return false;
     }

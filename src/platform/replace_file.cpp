@@ -42,7 +42,13 @@ bool ReplaceFile(const std::string& source, const std::string& target, uint32_t*
         if (::chmod(source.c_str(), st.st_mode & 07777) != 0) {
             return Fail(ErrorCodeFromErrno(errno), error);
         }
-    } else if (errno != ENOENT) {
+    } else if (errno == ENOENT) {
+        // A new file gets the mode a plain create would give it.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::chmod(source.c_str(), 0666 & ~mask) != 0)
+            return Fail(ErrorCodeFromErrno(errno), error);
+    } else {
         return Fail(ErrorCodeFromErrno(errno), error);
     }
     if (::rename(source.c_str(), target.c_str()) != 0)

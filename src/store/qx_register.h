@@ -125,8 +125,6 @@ class TQxRegister {
     const TQxRFileHeadItem& Header() const { return header_; }
 
   private:
-    class ChainWalk;
-
     void RequireNoKeyOpen() const;
     void RequireStoreOpen() const;
     void RequireKeyOpen() const;
@@ -143,8 +141,9 @@ class TQxRegister {
     uint32_t CreateKeyPath(const std::string& keyPath);
     uint32_t CreateItem(const std::string& name, TQxRBlockItem& parent, uint8_t type);
     void BuildPath(TQxRBlockItem& item);
-    uint32_t FindPredecessor(const TQxRBlockItem& parent, uint32_t offset);
-    void CacheKey(const TQxRBlockItem& key);
+    void FindPredecessor(const TQxRBlockItem& parent, uint32_t offset, TQxRBlockItem& out);
+    void RebaseShortHeader();
+    std::string KeyPathOf(const TQxRBlockItem& key) const;
     void ReadRecord(uint32_t offset, TQxRBlockItem& item, TQxStream* data = nullptr);
     void WriteRecord(TQxRBlockItem& item, TQxStream* data = nullptr);
     void RefreshItemsAt(const TQxRBlockItem& written);

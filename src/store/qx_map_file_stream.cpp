@@ -1,0 +1,252 @@
+#include "store/qx_map_file_stream.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/errors.h"
+#include "platform/file.h"
+#include "platform/fs.h"
+#include "platform/mapping.h"
+#include "platform/runtime.h"
+#include "store/qx_messages.h"
+
+namespace store {
+
+namespace {
+
+// Whole blocks, at least one.
+int64_t CapacityFor(int64_t size) {
+    const int64_t block = TQxMapFileStream::BlockSize;
+    return std::max<int64_t>(1, (size + block - 1) / block) * block;
+}
+
+int64_t BlockStartOf(int64_t position) {
+    return position / TQxMapFileStream::BlockSize * TQxMapFileStream::BlockSize;
+}
+
+[[noreturn]] void FailOpenFile(const std::string& name) {
+    const std::string_view format = msg::kOpenFileFormat;
+    const size_t at = format.find("%s");
+    std::string text(format.substr(0, at));
+    text += name;
+    text += format.substr(at + 2);
+    throw std::runtime_error(text);
+}
+
+}  // namespace
+
+TQxMapFileStream::TQxMapFileStream() : isTemporary_(true) {
+    const std::string name = platform::CreateTempFile(platform::TempDirectory(), "mfs");
+    if (name.empty()) FailOpenFile(platform::TempDirectory() + "mfs");
+    try {
+        OpenMapping(name, true, 0, false);
+    } catch (...) {
+        platform::DeleteFile(name);
+        throw;
+    }
+}
+
+TQxMapFileStream::TQxMapFileStream(const std::string& fileName, bool recreate) {
+    OpenMapping(fileName, true, 0, recreate);
+}
+
+TQxMapFileStream::~TQxMapFileStream() {
+    CloseMapping(true, false);
+}
+
+void TQxMapFileStream::OpenMapping(const std::string& name, bool mayCreate, int32_t wantedSize,
+                                   bool recreate) {
+    fileName_ = name;
+    using platform::FileDisposition;
+    const FileDisposition disposition = recreate    ? FileDisposition::kCreateAlways
+                                        : mayCreate ? FileDisposition::kOpenAlways
+                                                    : FileDisposition::kOpenExisting;
+    uint32_t error = 0;
+    platform::File file = platform::File::Open(name, platform::FileAccess::kReadWrite, disposition,
+                                               platform::kFileFlagSequential, error);
+    if (!file.IsOpen() && error == platform::kErrorFileNotFound && !mayCreate) FailOpenFile(name);
+
+    const int64_t fileSize = file.IsOpen() ? file.Size() : 0;
+    if (fileSize < 0 || fileSize > INT32_MAX) throw std::runtime_error(msg::kCreateMappingFailed);
+    size_ = wantedSize != 0 ? wantedSize : static_cast<int32_t>(fileSize);
+
+    // A file that cannot be opened is replaced by system memory, so that
+    // writing a store into a file that cannot be written does nothing.
+    auto mapping = std::make_unique<platform::FileMapping>();
+    const bool mapped =
+        file.IsOpen() ? platform::FileMapping::CreateOnFile(std::move(file), CapacityFor(size_),
+                                                            *mapping, error)
+                      : platform::FileMapping::CreateInMemory(CapacityFor(size_), *mapping, error);
+    if (!mapped) throw std::runtime_error(msg::kCreateMappingFailed);
+
+    auto view = std::make_unique<platform::MappedView>(mapping->MapView(0, BlockSize, error));
+    if (!view->IsValid()) throw std::runtime_error(msg::kCreateViewFailed);
+    mapping_ = std::move(mapping);
+    view_ = std::move(view);
+    viewOffset_ = 0;
+    position_ = 0;
+    broken_ = false;
+}
+
+bool TQxMapFileStream::CloseMapping(bool destroying, bool flush) {
+    bool ok = true;
+    if (mapping_) {
+        view_.reset();
+        uint32_t error = 0;
+        ok = mapping_->Close(size_, flush, error);
+        mapping_.reset();
+    }
+    if (destroying && isTemporary_ && !fileName_.empty()) platform::DeleteFile(fileName_);
+    return ok;
+}
+
+bool TQxMapFileStream::CloseAndFlush() {
+    const bool inMemory = InSystemMemory();
+    const bool ok = mapping_ != nullptr && !broken_ && CloseMapping(false, true);
+    broken_ = true;
+    return ok && !inMemory;
+}
+
+int64_t TQxMapFileStream::Capacity() const {
+    return mapping_ ? mapping_->Capacity() : 0;
+}
+
+bool TQxMapFileStream::InSystemMemory() const {
+    return mapping_ != nullptr && mapping_->InMemory();
+}
+
+bool TQxMapFileStream::MoveView(int64_t offset) {
+    if (!mapping_ || !view_ || offset >= Capacity()) return false;
+    if (offset == viewOffset_ && view_->IsValid()) return true;
+    view_->Reset();
+    uint32_t error = 0;
+    *view_ = mapping_->MapView(offset, BlockSize, error);
+    if (!view_->IsValid()) return false;
+    viewOffset_ = offset;
+    return true;
+}
+
+void TQxMapFileStream::TransferAt(void* buffer, int32_t count, bool toStream) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int64_t position = position_;
+    int64_t left = count;
+    while (left > 0) {
+        if (!MoveView(BlockStartOf(position))) throw std::runtime_error(msg::kCreateViewFailed);
+        const int64_t inView = position - viewOffset_;
+        const int64_t chunk = std::min<int64_t>(
+            {left, BlockSize - inView, int64_t{platform::kAllocationGranularity}});
+        uint8_t* window = view_->Data() + inView;
+        if (toStream) {
+            std::memcpy(window, bytes, static_cast<size_t>(chunk));
+        } else {
+            std::memcpy(bytes, window, static_cast<size_t>(chunk));
+        }
+        bytes += chunk;
+        position += chunk;
+        left -= chunk;
+        platform::ProcessMessages();
+    }
+}
+
+int32_t TQxMapFileStream::Read(void* buffer, int32_t count) {
+    if (position_ < 0 || count < 0 || broken_ || !mapping_) return 0;
+    const int64_t wanted = std::min<int64_t>(count, int64_t{size_} - position_);
+    if (wanted <= 0) return 0;
+    const auto n = static_cast<int32_t>(wanted);
+    TransferAt(buffer, n, false);
+    position_ += n;
+    return n;
+}
+
+int32_t TQxMapFileStream::Write(const void* buffer, int32_t count) {
+    if (position_ < 0 || count < 0) return 0;
+    const int64_t end = int64_t{position_} + count;
+    if (end <= 0 || end > INT32_MAX) return 0;
+    if (broken_ || !mapping_) throw std::runtime_error(msg::kCreateMappingFailed);
+    if (end > size_) {
+        SetSize(static_cast<int32_t>(end));
+        if (broken_) throw std::runtime_error(msg::kCreateMappingFailed);
+    }
+    TransferAt(const_cast<void*>(buffer), count, true);
+    position_ = static_cast<int32_t>(end);
+    return count;
+}
+
+int32_t TQxMapFileStream::Seek(int32_t offset, int origin) {
+    int64_t target = position_;
+    switch (origin) {
+        case soBeginning:
+            target = offset;
+            break;
+        case soCurrent:
+            target = int64_t{position_} + offset;
+            break;
+        case soEnd:
+            target = int64_t{size_} + offset;
+            break;
+        default:
+            break;
+    }
+    position_ = static_cast<int32_t>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX));
+    if (position_ >= 0) MoveView(BlockStartOf(position_));
+    return position_;
+}
+
+void TQxMapFileStream::SetSize(int32_t newSize) {
+    const int32_t remembered = position_;
+    if (!Resize(newSize)) return;
+    position_ = newSize < remembered ? newSize : remembered;
+    if (position_ >= 0) MoveView(BlockStartOf(position_));
+}
+
+bool TQxMapFileStream::Resize(int32_t newSize) {
+    if (newSize < 0 || broken_ || !mapping_) return false;
+    const int64_t capacity = CapacityFor(newSize);
+    if (capacity <= Capacity()) {
+        size_ = newSize;
+        return true;
+    }
+    // Growing: bytes beyond the old size read as zeros in the new blocks,
+    // as they would in a freshly made mapping.
+    view_->Reset();
+    uint32_t error = 0;
+    const bool grown =
+        mapping_->SetCapacity(size_, error) && mapping_->SetCapacity(capacity, error);
+    if (grown) *view_ = mapping_->MapView(viewOffset_, BlockSize, error);
+    if (!grown || !view_->IsValid()) {
+        broken_ = true;
+        return false;
+    }
+    size_ = newSize;
+    return true;
+}
+
+void TQxMapFileStream::LoadFromFile(const std::string& fileName) {
+    uint32_t error = 0;
+    platform::File file = platform::File::Open(fileName, platform::FileAccess::kRead,
+                                               platform::FileDisposition::kOpenExisting,
+                                               platform::kFileFlagSequential, error);
+    if (!file.IsOpen()) FailOpenFile(fileName);
+    platform::FileMapping source;
+    if (!platform::FileMapping::CreateReadOnly(std::move(file), source, error) ||
+        source.Capacity() > INT32_MAX) {
+        throw std::runtime_error(msg::kCreateMappingFailed);
+    }
+    const auto fileSize = static_cast<int32_t>(source.Capacity());
+    SetSize(0);
+    SetSize(fileSize);
+    if (size_ != fileSize) throw std::runtime_error(msg::kCreateMappingFailed);
+    for (int64_t offset = 0; offset < fileSize; offset += BlockSize) {
+        const auto part = static_cast<size_t>(std::min<int64_t>(BlockSize, fileSize - offset));
+        platform::MappedView view = source.MapView(offset, part, error);
+        if (!view.IsValid()) throw std::runtime_error(msg::kCreateViewFailed);
+        Seek(static_cast<int32_t>(offset), soBeginning);
+        WriteBuffer(view.Data(), static_cast<int32_t>(part));
+    }
+    Seek(0, soEnd);
+}
+
+}  // namespace store

@@ -1,0 +1,668 @@
+#include "store/qx_register.h"
+
+#include <cstdio>
+#include <unordered_set>
+
+#include "platform/attributes.h"
+#include "platform/errors.h"
+#include "platform/file.h"
+#include "platform/fs.h"
+#include "platform/replace_file.h"
+#include "platform/runtime.h"
+#include "store/qx_encrypt.h"
+#include "store/qx_format.h"
+#include "store/qx_map_file_stream.h"
+#include "store/qx_messages.h"
+
+namespace store {
+
+namespace {
+
+bool IsBlank(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) > 0x20) return false;
+    }
+    return true;
+}
+
+// Splits at every "."; stops once the rest after a "." is blank. Components
+// are not trimmed, so two dots in a row give an empty component.
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string rest = path;
+    while (!IsBlank(rest)) {
+        const auto dot = rest.find('.');
+        if (dot == std::string::npos) {
+            parts.push_back(rest);
+            break;
+        }
+        parts.push_back(rest.substr(0, dot));
+        rest.erase(0, dot + 1);
+    }
+    return parts;
+}
+
+std::string Join(const std::string& path, const std::string& name) {
+    return path.empty() ? name : path + "." + name;
+}
+
+// Bounds a walk along links: no chain in an intact file can hold more
+// records than fit in it, so a longer one is a cycle.
+class ChainWalk {
+  public:
+    explicit ChainWalk(int32_t streamSize) : left_(streamSize / kMinRecordSize + 1) {}
+    void Step() {
+        if (left_-- <= 0) throw ERegisterException(msg::kRootKeyDamaged);
+    }
+
+  private:
+    int32_t left_;
+};
+
+std::string OpenFailedMessage(int code) {
+    char text[256];
+    std::snprintf(text, sizeof text, msg::kOpenFailedFormat, code, msg::kResultTexts[-code]);
+    return text;
+}
+
+}  // namespace
+
+TQxRegister::TQxRegister() : working_(std::make_unique<TQxMapFileStream>()) {
+    header_.Init();
+}
+
+TQxRegister::~TQxRegister() {
+    try {
+        CloseKey();
+        if (active_) Close();
+    } catch (...) {
+        // A destructor cannot report; the store file keeps its old content.
+    }
+}
+
+void TQxRegister::SetFileName(const std::string& name) {
+    if (active_) throw ERegisterException(msg::kCloseStoreFirst);
+    if (!IsBlank(name)) fileName_ = name;
+}
+
+void TQxRegister::SetEncryptString(const std::string& text) {
+    encryptString_ = text;
+    encryptOn_ = !IsBlank(text);
+    header_.Encrypted = encryptOn_ ? 1 : 0;
+    header_.PasswordDigest = encryptOn_ ? Md5DigestText(text) : std::string();
+    header_.SaveToStream(*working_);
+}
+
+void TQxRegister::RequireNoKeyOpen() const {
+    if (keyOpen_) throw ERegisterException(msg::kCloseKeyFirst);
+}
+
+void TQxRegister::RequireStoreOpen() const {
+    if (!active_) throw ERegisterException(msg::kOpenStoreFirst);
+}
+
+void TQxRegister::RequireKeyOpen() const {
+    RequireStoreOpen();
+    if (!keyOpen_) throw ERegisterException(msg::kOpenKeyFirst);
+}
+
+void TQxRegister::Open() {
+    RequireNoKeyOpen();
+    if (active_) throw ERegisterException(msg::kCloseStoreFirst);
+    if (inMemory_) {
+        Clear();
+        InitNew();
+        active_ = true;
+        return;
+    }
+    int code = 0;
+    try {
+        code = LoadFromFile(fileName_, autoCreate_);
+    } catch (...) {
+        // Closed and ready for the next Open, whatever the file held.
+        Clear();
+        throw;
+    }
+    if (code < 0) throw ERegisterException(OpenFailedMessage(code));
+    active_ = true;
+}
+
+void TQxRegister::Close() {
+    RequireNoKeyOpen();
+    if (!active_) return;
+    SaveToFile();
+    active_ = false;
+    Clear();
+}
+
+int TQxRegister::LoadFromFile(const std::string& name, bool create) {
+    if (!platform::FileExists(name)) {
+        if (!create) return -1;
+        Clear();
+        InitNew();
+        try {
+            SaveToFile();
+        } catch (const std::exception&) {
+            return -2;
+        }
+        return platform::FileExists(name) ? 0 : -2;
+    }
+    Clear();
+    try {
+        working_->LoadFromFile(name);
+    } catch (const std::exception&) {
+        return -3;
+    }
+    header_.LoadFromStream(*working_);
+    if (!header_.MagicIsValid()) throw ERegisterException(msg::kHeaderDamaged);
+    if (header_.Encrypted == 1) {
+        CheckPassword();
+        DecryptBody();
+    }
+    ReadRecord(static_cast<uint32_t>(BodyStart()), root_);
+    if (!platform::SameTextInsensitive(root_.Name, kRootKeyName)) {
+        throw ERegisterException(msg::kRootKeyDamaged);
+    }
+    if (BodyStart() < kHeaderSize) RebaseShortHeader();
+    return 0;
+}
+
+void TQxRegister::Clear() {
+    working_->Clear();
+    keyCache_.Clear();
+    root_.Clear();
+    scratch_.Clear();
+    header_.Init();
+    openKey_.Clear();
+}
+
+void TQxRegister::InitNew() {
+    header_.Init();
+    header_.SaveToStream(*working_);
+    root_.Clear();
+    root_.SetType(btKey);
+    root_.SetName(kRootKeyName);
+    root_.Offset = static_cast<uint32_t>(working_->GetSize());
+    root_.SaveToStream(*working_);
+}
+
+// A store read from the short 17-byte header is moved behind a full 50-byte
+// header at once, with every link shifted, so that it can be saved (and
+// enciphered) in the only header form the store writes.
+void TQxRegister::RebaseShortHeader() {
+    const int32_t shift = kHeaderSize - kShortHeaderSize;
+    const int32_t bodySize = working_->GetSize() - kShortHeaderSize;
+    {
+        TQxMapFileStream body;
+        working_->SetPosition(kShortHeaderSize);
+        body.CopyFrom(*working_, bodySize);
+        working_->SetSize(kHeaderSize + bodySize);
+        working_->SetPosition(kHeaderSize);
+        working_->CopyFrom(body, 0);
+    }
+    header_.MinorVersion = kMinorVersion;
+    header_.Encrypted = 0;
+    header_.PasswordDigest.clear();
+    header_.SaveToStream(*working_);
+
+    const auto moved = [shift](uint32_t offset) { return offset == 0 ? 0 : offset + shift; };
+    std::vector<uint32_t> pending{static_cast<uint32_t>(kHeaderSize)};
+    std::unordered_set<uint32_t> done;
+    TQxRBlockItem item;
+    while (!pending.empty()) {
+        const uint32_t at = pending.back();
+        pending.pop_back();
+        if (!done.insert(at).second) continue;
+        ReadRecord(at, item);
+        item.ParentOffset = moved(item.ParentOffset);
+        item.NextOffset = moved(item.NextOffset);
+        item.FirstChildOffset = moved(item.FirstChildOffset);
+        item.LastChildOffset = moved(item.LastChildOffset);
+        item.SaveToStream(*working_);
+        if (item.NextOffset != 0) pending.push_back(item.NextOffset);
+        if (item.IsKey() && item.FirstChildOffset != 0) pending.push_back(item.FirstChildOffset);
+    }
+    ReadRecord(static_cast<uint32_t>(kHeaderSize), root_);
+}
+
+void TQxRegister::SaveToFile() {
+    if (inMemory_) return;
+    // A file that exists but cannot be written is left exactly as it is.
+    if (platform::FileExists(fileName_)) {
+        uint32_t error = 0;
+        platform::File probe =
+            platform::File::Open(fileName_, platform::FileAccess::kReadWrite,
+                                 platform::FileDisposition::kOpenExisting, 0, error);
+        if (!probe.IsOpen()) return;
+    }
+    const std::string temp = platform::CreateTempFile(platform::DirectoryOf(fileName_),
+                                                      "." + platform::BaseName(fileName_) + ".");
+    if (temp.empty()) {
+        // No room for a copy beside the file: write it in place.
+        TQxMapFileStream target(fileName_, true);
+        SaveToStream(target);
+        return;
+    }
+    try {
+        WriteImage(temp);
+        uint32_t error = 0;
+        if (!platform::ReplaceFile(temp, fileName_, &error)) {
+            throw platform::EOSError(error, fileName_);
+        }
+    } catch (...) {
+        platform::DeleteFile(temp);
+        throw;
+    }
+}
+
+// Writes the store image into path and forces it to the disk.
+void TQxRegister::WriteImage(const std::string& path) {
+    TQxMapFileStream target(path, true);
+    if (target.InSystemMemory()) throw platform::EOSError(platform::kErrorAccessDenied, path);
+    SaveToStream(target);
+    if (!target.CloseAndFlush()) throw platform::EOSError(platform::kErrorWriteFault, path);
+}
+
+void TQxRegister::SaveToStream(TQxStream& target) {
+    const int32_t saved = working_->Position();
+    try {
+        const int32_t size = working_->GetSize();
+        if (!encryptOn_) {
+            target.SetPosition(0);
+            target.SetSize(size);
+            target.CopyFrom(*working_, 0);
+            if (header_.Encrypted == 1) {
+                // The body goes out plain, so the header must say so.
+                TQxRFileHeadItem plain = header_;
+                plain.Encrypted = 0;
+                plain.PasswordDigest.clear();
+                plain.SaveToStream(target);
+            }
+        } else {
+            target.SetSize(size);
+            TQxRFileHeadItem head = header_;
+            head.Encrypted = 1;
+            head.PasswordDigest = Md5DigestText(encryptString_);
+            head.SaveToStream(target);
+            working_->SetPosition(kHeaderSize);
+            target.SetPosition(kHeaderSize);
+            TQxEncryptComponent cipher;
+            cipher.EncryptStream(et3Des, encryptString_, *working_, target, size - kHeaderSize);
+        }
+    } catch (...) {
+        working_->SetPosition(saved);
+        throw;
+    }
+    working_->SetPosition(saved);
+}
+
+std::string TQxRegister::AskPassPhrase() {
+    return prompt_ ? prompt_() : std::string();
+}
+
+void TQxRegister::CheckPassword() {
+    const bool asked = encryptString_.empty();
+    const std::string phrase = asked ? AskPassPhrase() : encryptString_;
+    if (Md5DigestText(phrase) != header_.PasswordDigest) {
+        throw ERegisterException(msg::kWrongPassword);
+    }
+    if (asked) SetEncryptString(phrase);
+}
+
+void TQxRegister::DecryptBody() {
+    const int32_t bodySize = working_->GetSize() - kHeaderSize;
+    if (bodySize <= 0) return;
+    const int32_t saved = working_->Position();
+    TQxMapFileStream plain;
+    working_->SetPosition(kHeaderSize);
+    TQxEncryptComponent cipher;
+    cipher.DecryptStream(et3Des, encryptString_, *working_, plain, bodySize);
+    working_->SetPosition(kHeaderSize);
+    working_->CopyFrom(plain, 0);
+    working_->SetPosition(saved);
+}
+
+void TQxRegister::ReadRecord(uint32_t offset, TQxRBlockItem& item, TQxStream* data) {
+    if (offset < static_cast<uint32_t>(BodyStart()) ||
+        offset >= static_cast<uint32_t>(working_->GetSize())) {
+        throw ERegisterException(msg::kRootKeyDamaged);
+    }
+    item.LoadFromStream(*working_, offset, data);
+    if (item.BlockType < btKey || item.BlockType > btString) {
+        throw ERegisterException(msg::kRootKeyDamaged);
+    }
+}
+
+void TQxRegister::WriteRecord(TQxRBlockItem& item, TQxStream* data) {
+    item.SaveToStream(*working_, data);
+    RefreshItemsAt(item);
+}
+
+// Keeps the root item and the open-key item equal to their records.
+void TQxRegister::RefreshItemsAt(const TQxRBlockItem& written) {
+    if (&written != &root_ && written.Offset == root_.Offset) {
+        root_ = written;
+        root_.Path.clear();
+    }
+    if (keyOpen_ && &written != &openKey_ && written.Offset == openKey_.Offset) {
+        std::string path = openKey_.Path;
+        openKey_ = written;
+        openKey_.Path = std::move(path);
+    }
+}
+
+std::string TQxRegister::KeyPathOf(const TQxRBlockItem& key) const {
+    return key.Offset == root_.Offset ? std::string() : key.FullPath();
+}
+
+bool TQxRegister::OpenKey(const std::string& keyPath, bool mayCreate) {
+    RequireNoKeyOpen();
+    RequireStoreOpen();
+    if (platform::SameTextInsensitive(keyPath, kRootKeyName)) {
+        openKey_ = root_;
+        keyOpen_ = true;
+        return true;
+    }
+    uint32_t offset = FindKeyByPath(keyPath);
+    if (offset == 0) {
+        if (!mayCreate) return false;
+        offset = CreateKeyPath(keyPath);
+        if (offset == 0) return false;
+    }
+    TQxRBlockItem key;
+    ReadRecord(offset, key);
+    if (!key.IsKey()) return false;
+    BuildPath(key);
+    openKey_ = std::move(key);
+    keyOpen_ = true;
+    return true;
+}
+
+void TQxRegister::CloseKey() {
+    if (!keyOpen_) return;
+    openKey_.Clear();
+    keyOpen_ = false;
+}
+
+uint32_t TQxRegister::FindKeyByPath(const std::string& keyPath) {
+    if (platform::SameTextInsensitive(keyPath, kRootKeyName)) return root_.Offset;
+    if (const uint32_t cached = keyCache_.Find(keyPath)) return cached;
+    const std::vector<std::string> parts = SplitPath(keyPath);
+    const size_t first = (!parts.empty() && parts[0] == kRootKeyName) ? 1 : 0;
+    TQxRBlockItem current = root_;
+    for (size_t i = first; i < parts.size(); ++i) {
+        current.Path = KeyPathOf(current);
+        const uint32_t found = FindChild(current, parts[i]);
+        if (found == 0) return 0;
+        const std::string path = current.Path;
+        ReadRecord(found, current);
+        current.Path = path;
+    }
+    return current.Offset;
+}
+
+uint32_t TQxRegister::FindChild(const TQxRBlockItem& parent, const std::string& name) {
+    if (!parent.IsKey()) return 0;
+    const std::string parentPath = KeyPathOf(parent);
+    ChainWalk walk(working_->GetSize());
+    for (uint32_t at = parent.FirstChildOffset; at != 0; at = scratch_.NextOffset) {
+        walk.Step();
+        ReadRecord(at, scratch_);
+        if (scratch_.IsKey()) keyCache_.Add(Join(parentPath, scratch_.Name), at);
+        if (platform::SameTextInsensitive(scratch_.Name, name)) return at;
+    }
+    return 0;
+}
+
+uint32_t TQxRegister::CreateKeyPath(const std::string& keyPath) {
+    const std::vector<std::string> parts = SplitPath(keyPath);
+    // The root's own name in front names the root, as it does for lookups.
+    const size_t first = (!parts.empty() && parts[0] == kRootKeyName) ? 1 : 0;
+    TQxRBlockItem current = root_;
+    for (size_t i = first; i < parts.size(); ++i) {
+        const std::string path = KeyPathOf(current);
+        current.Path = path;
+        uint32_t at = FindChild(current, parts[i]);
+        if (at == 0) at = CreateItem(parts[i], current, btKey);
+        ReadRecord(at, current);
+        current.Path = path;
+        // A value on the way cannot hold keys.
+        if (!current.IsKey()) return 0;
+    }
+    return current.Offset;
+}
+
+uint32_t TQxRegister::CreateItem(const std::string& name, TQxRBlockItem& parent, uint8_t type) {
+    RequireStoreOpen();
+    if (parent.Offset == root_.Offset && type != btKey) {
+        throw ERegisterException(msg::kKeysOnlyUnderRoot);
+    }
+    if (!parent.IsKey()) throw ERegisterException(msg::kRootKeyDamaged);
+    TQxRBlockItem item;
+    item.SetType(type);
+    item.SetName(name);
+    if (name.empty()) throw ERegisterException(msg::kNameEmpty);
+    item.Offset = static_cast<uint32_t>(working_->GetSize());
+    item.ParentOffset = parent.Offset;
+
+    if (parent.FirstChildOffset == 0) {
+        parent.FirstChildOffset = parent.LastChildOffset = item.Offset;
+        WriteRecord(parent);
+    } else {
+        TQxRBlockItem last;
+        ReadRecord(parent.LastChildOffset, last);
+        last.NextOffset = item.Offset;
+        WriteRecord(last);
+        parent.LastChildOffset = item.Offset;
+        WriteRecord(parent);
+    }
+    WriteRecord(item);
+    if (type == btKey) keyCache_.Add(Join(KeyPathOf(parent), name), item.Offset);
+    return item.Offset;
+}
+
+void TQxRegister::BuildPath(TQxRBlockItem& item) {
+    item.Path.clear();
+    if (item.Offset == root_.Offset) return;
+    ChainWalk walk(working_->GetSize());
+    TQxRBlockItem ancestor;
+    std::vector<std::string> names;
+    for (uint32_t at = item.ParentOffset; at != 0 && at != root_.Offset;
+         at = ancestor.ParentOffset) {
+        walk.Step();
+        ReadRecord(at, ancestor);
+        names.push_back(ancestor.Name);
+    }
+    for (auto it = names.rbegin(); it != names.rend(); ++it) item.Path = Join(item.Path, *it);
+}
+
+void TQxRegister::FindPredecessor(const TQxRBlockItem& parent, uint32_t offset,
+                                  TQxRBlockItem& out) {
+    ChainWalk walk(working_->GetSize());
+    for (uint32_t at = parent.FirstChildOffset; at != 0; at = out.NextOffset) {
+        walk.Step();
+        ReadRecord(at, out);
+        if (out.NextOffset == offset) return;
+    }
+    throw ERegisterException(msg::kRootKeyDamaged);
+}
+
+void TQxRegister::ReadValue(const std::string& name, uint8_t type, TQxValue& value) {
+    value = int32_t{0};
+    RequireKeyOpen();
+    const uint32_t at = FindChild(openKey_, name);
+    if (at == 0) return;
+    TQxRBlockItem item;
+    ReadRecord(at, item);
+    if (item.BlockType != type) throw ERegisterException(msg::kTypeMismatch);
+    value = item.Value;
+}
+
+void TQxRegister::WriteValue(const std::string& name, const TQxValue& value, uint8_t type) {
+    WriteValueRecord(name, value, type, nullptr);
+}
+
+void TQxRegister::WriteValueRecord(const std::string& name, const TQxValue& value, uint8_t type,
+                                   TQxStream* data) {
+    RequireKeyOpen();
+    uint32_t at = FindChild(openKey_, name);
+    TQxRBlockItem item;
+    if (at == 0) {
+        at = CreateItem(name, openKey_, type);
+        ReadRecord(at, item);
+    } else {
+        ReadRecord(at, item);
+        if (item.BlockType != type) throw ERegisterException(msg::kTypeMismatch);
+        // Data that no longer fits moves to a new record at the end.
+        const uint32_t needed = type == btString   ? ValueAsString(value).size()
+                                : type == btStream ? static_cast<uint32_t>(data->GetSize())
+                                                   : 0;
+        if ((type == btString || type == btStream) && needed > item.DataSize) {
+            DeleteValue(name);
+            at = CreateItem(name, openKey_, type);
+            ReadRecord(at, item);
+        }
+    }
+    item.SetValue(value);
+    WriteRecord(item, data);
+}
+
+bool TQxRegister::DeleteValue(const std::string& name) {
+    RequireKeyOpen();
+    const uint32_t at = FindChild(openKey_, name);
+    if (at == 0) return false;
+    TQxRBlockItem item;
+    ReadRecord(at, item);
+    if (openKey_.FirstChildOffset == at) {
+        if (openKey_.LastChildOffset == at) {
+            openKey_.FirstChildOffset = openKey_.LastChildOffset = 0;
+        } else {
+            openKey_.FirstChildOffset = item.NextOffset;
+        }
+        WriteRecord(openKey_);
+    } else {
+        TQxRBlockItem predecessor;
+        FindPredecessor(openKey_, at, predecessor);
+        if (openKey_.LastChildOffset == at) {
+            openKey_.LastChildOffset = predecessor.Offset;
+            WriteRecord(openKey_);
+            predecessor.NextOffset = 0;
+        } else {
+            predecessor.NextOffset = item.NextOffset;
+        }
+        WriteRecord(predecessor);
+    }
+    // Nothing below a removed key may be found through the cache.
+    if (item.IsKey()) keyCache_.RemoveTree(Join(KeyPathOf(openKey_), item.Name));
+    return true;
+}
+
+std::vector<TQxChildInfo> TQxRegister::ListChildren() {
+    RequireKeyOpen();
+    std::vector<TQxChildInfo> children;
+    ChainWalk walk(working_->GetSize());
+    TQxRBlockItem child;
+    for (uint32_t at = openKey_.FirstChildOffset; openKey_.IsKey() && at != 0;
+         at = child.NextOffset) {
+        walk.Step();
+        ReadRecord(at, child);
+        children.push_back({child.Name, child.BlockType});
+    }
+    return children;
+}
+
+std::string TQxRegister::OpenKeyPath() const {
+    return keyOpen_ ? KeyPathOf(openKey_) : std::string();
+}
+
+int32_t TQxRegister::ReadInteger(const std::string& name) {
+    TQxValue value;
+    ReadValue(name, btInteger, value);
+    return ValueAsInt32(value);
+}
+void TQxRegister::WriteInteger(const std::string& name, int32_t value) {
+    WriteValue(name, value, btInteger);
+}
+int64_t TQxRegister::ReadInt64(const std::string& name) {
+    TQxValue value;
+    ReadValue(name, btInt64, value);
+    return ValueAsInt64(value);
+}
+void TQxRegister::WriteInt64(const std::string& name, int64_t value) {
+    WriteValue(name, value, btInt64);
+}
+double TQxRegister::ReadFloat(const std::string& name) {
+    TQxValue value;
+    ReadValue(name, btFloat, value);
+    return ValueAsDouble(value);
+}
+void TQxRegister::WriteFloat(const std::string& name, double value) {
+    WriteValue(name, value, btFloat);
+}
+TQxCurrency TQxRegister::ReadCurrency(const std::string& name) {
+    TQxValue value;
+    ReadValue(name, btCurrency, value);
+    return ValueAsCurrency(value);
+}
+void TQxRegister::WriteCurrency(const std::string& name, TQxCurrency value) {
+    WriteValue(name, value, btCurrency);
+}
+bool TQxRegister::ReadBool(const std::string& name) {
+    TQxValue value;
+    ReadValue(name, btBoolean, value);
+    return ValueAsBool(value);
+}
+void TQxRegister::WriteBool(const std::string& name, bool value) {
+    WriteValue(name, value, btBoolean);
+}
+double TQxRegister::ReadDate(const std::string& name) {
+    TQxValue value;
+    ReadValue(name, btDate, value);
+    return ValueAsDouble(value);
+}
+void TQxRegister::WriteDate(const std::string& name, double days) {
+    WriteValue(name, TQxDateTime{days}, btDate);
+}
+double TQxRegister::ReadTime(const std::string& name) {
+    TQxValue value;
+    ReadValue(name, btTime, value);
+    return ValueAsDouble(value);
+}
+void TQxRegister::WriteTime(const std::string& name, double days) {
+    WriteValue(name, TQxDateTime{days}, btTime);
+}
+double TQxRegister::ReadDateTime(const std::string& name) {
+    TQxValue value;
+    ReadValue(name, btDateTime, value);
+    return ValueAsDouble(value);
+}
+void TQxRegister::WriteDateTime(const std::string& name, double days) {
+    WriteValue(name, TQxDateTime{days}, btDateTime);
+}
+std::string TQxRegister::ReadString(const std::string& name) {
+    TQxValue value;
+    ReadValue(name, btString, value);
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return std::string();
+}
+void TQxRegister::WriteString(const std::string& name, const std::string& value) {
+    WriteValue(name, value, btString);
+}
+
+bool TQxRegister::ReadStream(const std::string& name, TQxStream& target) {
+    target.SetSize(0);
+    RequireKeyOpen();
+    const uint32_t at = FindChild(openKey_, name);
+    if (at == 0) return false;
+    TQxRBlockItem item;
+    ReadRecord(at, item);
+    if (item.BlockType != btStream) throw ERegisterException(msg::kTypeMismatch);
+    ReadRecord(at, item, &target);
+    return true;
+}
+
+void TQxRegister::WriteStream(const std::string& name, TQxStream& source) {
+    WriteValueRecord(name, int32_t{0}, btStream, &source);
+}
+
+}  // namespace store
