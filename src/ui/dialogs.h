@@ -1,0 +1,53 @@
+// Every question the program asks the user and every outside program it
+// opens goes through TDialogs, so tests can answer in place of a person.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace ui {
+
+class TDialogs {
+  public:
+    virtual ~TDialogs() = default;
+
+    // Open-file dialog, several files at once; nullopt when cancelled.
+    virtual std::optional<QStringList> OpenFiles(QWidget* parent) = 0;
+    // Folder dialog captioned "Select directory"; nullopt when cancelled.
+    virtual std::optional<QString> SelectDirectory(QWidget* parent) = 0;
+    // Plain notice: one OK button, no icon, the application title.
+    virtual void Information(QWidget* parent, const QString& text) = 0;
+    // Yes/No question captioned "Confirm", Yes the default; true for Yes.
+    virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+    // Error box with the error's text and the application title.
+    virtual void Error(QWidget* parent, const QString& text) = 0;
+    // Hands an address to the desktop; false when nothing accepted it.
+    virtual bool OpenUrl(const QUrl& url) = 0;
+    // Pass-phrase prompt for an enciphered settings file; empty when
+    // cancelled. The text is returned as UTF-8.
+    virtual std::string AskPassword() = 0;
+};
+
+// The real dialogs and message boxes of the desktop.
+class TQtDialogs : public TDialogs {
+  public:
+    std::optional<QStringList> OpenFiles(QWidget* parent) override;
+    std::optional<QString> SelectDirectory(QWidget* parent) override;
+    void Information(QWidget* parent, const QString& text) override;
+    bool Confirm(QWidget* parent, const QString& text) override;
+    void Error(QWidget* parent, const QString& text) override;
+    bool OpenUrl(const QUrl& url) override;
+    std::string AskPassword() override;
+};
+
+// The website command and the mail link. Every error on the way is
+// swallowed: nothing is reported when no browser or mail program answers.
+void OpenWebsite(TDialogs& dialogs);
+void OpenMailLink(TDialogs& dialogs, const QString& target);
+
+}  // namespace ui

@@ -1,0 +1,42 @@
+// The program's own texts: captions, messages and the method selector's
+// entries. They are compared and shown character for character.
+#pragma once
+
+#include <QString>
+
+namespace ui {
+
+inline const QString kApplicationTitle = QStringLiteral("Tessly Free Rivuva");
+inline const QString kVersionText = QStringLiteral("Version 1.0");
+
+inline const QString kFileType = QStringLiteral("File");
+inline const QString kFolderType = QStringLiteral("Folder");
+
+inline const QString kStandardText =
+    QStringLiteral("Standard (3 overwrite passes; secure and slow)");
+inline const QString kMilitaryText = QStringLiteral(
+    "Military Standard \"DoD 5220.22-M\" (7 overwrite passes; very secure and very slow)");
+inline const QString kNsaText =
+    QStringLiteral("NSA Standard (7 overwrite passes; very secure and very slow)");
+
+inline const QString kAddSomethingMessage = QStringLiteral("Please add files or folders to erase!");
+inline const QString kConfirmCaption = QStringLiteral("Confirm");
+// The line break is a plain LF: the message box lays out lines itself.
+inline const QString kConfirmMessage = QStringLiteral(
+    "Are you sure you want to erase the file/folder permanently?\n"
+    "Please note the file/folder erased can't be recovered.");
+inline const QString kErasingCompleteMessage = QStringLiteral("Erasing complete!");
+inline const QString kUnknownErrorMessage = QStringLiteral("An unknown error occurred.");
+inline const QString kSelectDirectoryTitle = QStringLiteral("Select directory");
+
+// The maker's web presence. The addresses lie under a domain reserved for
+// examples.
+inline const QString kWebsiteAddress = QStringLiteral("https://www.example.com/rivuva/");
+inline const QString kSupportAddress = QStringLiteral("support@example.com");
+
+// Settings store names.
+inline constexpr const char* kOptionsFileName = "options.dat";
+inline constexpr const char* kOptionsKey = "WipeOpt";
+inline constexpr const char* kWipingMethodValue = "WipingMethod";
+
+}  // namespace ui

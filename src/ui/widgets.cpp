@@ -1,0 +1,107 @@
+#include "ui/widgets.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace ui {
+
+void TGradientPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0.0, QColor(0xFF, 0xFF, 0xFF));
+    gradient.setColorAt(0.45, QColor(0xE9, 0xF1, 0xFB));
+    gradient.setColorAt(1.0, QColor(0xC6, 0xD9, 0xF1));
+    painter.fillRect(rect(), gradient);
+    painter.setPen(QColor(0x9D, 0xB4, 0xD3));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+void TBoldSelectionDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                             const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->state & QStyle::State_Selected) option->font.setBold(true);
+}
+
+const char* const kGlowButtonStyle = R"(
+QToolButton {
+    border: 1px solid transparent;
+    border-radius: 3px;
+    background: transparent;
+    padding: 2px 4px;
+    color: #1E2B3C;
+}
+QToolButton:hover {
+    border-color: #86A9D8;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1,
+                                stop:0 #F4F9FF, stop:0.5 #DCEBFD, stop:1 #BFD9FA);
+}
+QToolButton:pressed, QToolButton:checked {
+    border-color: #6F95C9;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1,
+                                stop:0 #C9DFFA, stop:1 #A9C9F2);
+}
+QToolButton:disabled {
+    color: #8E959E;
+    border-color: #D3D6DA;
+    background: #EDEEF0;
+}
+QToolButton[popupMode="1"] {
+    padding-right: 16px;
+}
+QToolButton::menu-button {
+    border: none;
+    border-left: 1px solid transparent;
+    width: 14px;
+}
+QToolButton::menu-button:hover {
+    border-left-color: #86A9D8;
+}
+)";
+
+const char* const kEraseButtonStyle = R"(
+QPushButton {
+    background-color: #F4F4F0;
+    border: 1px solid #A8A89C;
+    border-radius: 4px;
+    padding: 4px 8px;
+    color: #202020;
+}
+QPushButton:hover {
+    background-color: #FFC73C;
+    border-color: #D99A12;
+}
+QPushButton:pressed {
+    background-color: #6A8DF4;
+    border-color: #3E62C8;
+    color: #FFFFFF;
+}
+QPushButton:focus {
+    border: 2px solid #6A8DF4;
+}
+QPushButton:disabled {
+    color: #9A9A9A;
+    background-color: #ECECE8;
+    border-color: #C8C8C0;
+}
+)";
+
+const char* const kMenuStyle = R"(
+QMenuBar {
+    background: #EEEEEE;
+    font-family: "Microsoft YaHei", "微软雅黑";
+    font-size: 12px;
+}
+QMenuBar::item {
+    padding: 3px 8px;
+    background: transparent;
+}
+QMenuBar::item:selected {
+    background: #D6E5F7;
+    border: 1px solid #99BBE8;
+}
+QMenuBar::item:disabled {
+    color: #9A9A9A;
+}
+)";
+
+}  // namespace ui

@@ -1,0 +1,336 @@
+#include "ui/wipe_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLayout>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTableView>
+#include <exception>
+
+#include "platform/attributes.h"
+#include "platform/runtime.h"
+#include "shred/dispatch.h"
+#include "store/qx_register.h"
+#include "ui/about_form.h"
+#include "ui/dialogs.h"
+#include "ui/pictures.h"
+#include "ui/texts.h"
+#include "walk/wipe_folder.h"
+
+namespace ui {
+
+namespace {
+
+std::string ToNative(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+std::string DefaultSettingsPath() {
+    return platform::ExecutableDirectory() + kOptionsFileName;
+}
+
+}  // namespace
+
+TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      dialogs_(dialogs),
+      dispatch_(setup.dispatch ? std::move(setup.dispatch) : TWipeDispatch(shred::WipeFile)),
+      settingsPath_(setup.settingsPath.isEmpty() ? DefaultSettingsPath()
+                                                 : ToNative(setup.settingsPath)) {
+    setObjectName(QStringLiteral("frmWipe"));
+    setWindowTitle(kApplicationTitle);
+    setWindowIcon(ProgramIcon());
+    setFont(ProgramFont());
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(720, 564);
+    setCentralWidget(client);
+    CreateActions();
+    CreateMenus();
+    CreateToolbar(client);
+    CreateGrid(client);
+    CreateMethodSelector(client);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(&list_, &QAbstractItemModel::rowsInserted, this, &TfrmWipe::UpdateActions);
+    connect(&list_, &QAbstractItemModel::rowsRemoved, this, &TfrmWipe::UpdateActions);
+    connect(&list_, &QAbstractItemModel::modelReset, this, &TfrmWipe::UpdateActions);
+    connect(gvConvert->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmWipe::UpdateActions);
+    UpdateActions();
+
+    // The three-pass overwrite lets the window repaint between passes; the
+    // store's copies let other pending events run. User input waits in both
+    // cases, so nothing can start while a file or the settings are busy.
+    platform::SetPaintPumpHook(
+        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    platform::SetMessagePumpHook(
+        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+
+    FormCreate();
+}
+
+TfrmWipe::~TfrmWipe() {
+    platform::SetPaintPumpHook(nullptr);
+    platform::SetMessagePumpHook(nullptr);
+}
+
+// --- Progress contract -------------------------------------------------
+
+bool TfrmWipe::WipeFile(const std::string& path) {
+    return dispatch_(
+        flags_, path, [this](int32_t position, bool& cancel) { WipeProgress(position, cancel); },
+        [this](int32_t done, int32_t total, bool& cancel) { PassProgress(done, total, cancel); });
+}
+
+void TfrmWipe::WipeProgress(int32_t position, bool& cancel) {
+    pgbDelete->setValue(position);
+    if (FCancelled) cancel = true;
+}
+
+void TfrmWipe::PassProgress(int32_t passesDone, int32_t /*passesTotal*/, bool& cancel) {
+    pgbDelete->setValue(passesDone);
+    if (FCancelled) cancel = true;
+}
+
+// --- Erase list commands -------------------------------------------------
+
+void TfrmWipe::ActaddURLExecute() {
+    const std::optional<QStringList> files = dialogs_.OpenFiles(this);
+    if (!files) return;
+    list_.AddPaths(*files, kFileType);
+}
+
+void TfrmWipe::actAddFilesExecute() {
+    const std::optional<QString> folder = dialogs_.SelectDirectory(this);
+    if (!folder || !platform::DirectoryExists(ToNative(*folder))) return;
+    list_.AddPaths({*folder}, kFolderType);
+}
+
+void TfrmWipe::SetOutputFolder1Click() {
+    list_.DeleteRows(SelectedRows());
+}
+
+void TfrmWipe::OpenOutputFolder1Click() {
+    std::vector<bool> unselected = SelectedRows();
+    unselected.flip();
+    list_.DeleteRows(unselected);
+}
+
+void TfrmWipe::DeleteAll1Click() {
+    list_.Clear();
+}
+
+std::vector<bool> TfrmWipe::SelectedRows() const {
+    std::vector<bool> selected(static_cast<size_t>(list_.RowCount()), false);
+    for (const QModelIndex& index : gvConvert->selectionModel()->selectedRows()) {
+        selected[static_cast<size_t>(index.row())] = true;
+    }
+    return selected;
+}
+
+int TfrmWipe::SelectedCount() const {
+    return static_cast<int>(gvConvert->selectionModel()->selectedRows().size());
+}
+
+void TfrmWipe::gvConvertHeaderClick(int column) {
+    const bool again = column == sortColumn_ && sortOrder_ == Qt::AscendingOrder;
+    sortColumn_ = column;
+    sortOrder_ = again ? Qt::DescendingOrder : Qt::AscendingOrder;
+    gvConvert->horizontalHeader()->setSortIndicator(sortColumn_, sortOrder_);
+    list_.sort(sortColumn_, sortOrder_);
+}
+
+// --- Erase Now -----------------------------------------------------------
+
+void TfrmWipe::ActConvertExecute() {
+    if (list_.RowCount() == 0) {
+        dialogs_.Information(this, kAddSomethingMessage);
+        return;
+    }
+    if (!dialogs_.Confirm(this, kConfirmMessage)) return;
+    const int rows = list_.RowCount();
+    for (int row = 0; row < rows; ++row) EraseRow(row);
+    dialogs_.Information(this, kErasingCompleteMessage);
+}
+
+// A failure ends the handling of its row only; nothing is reported per row.
+void TfrmWipe::EraseRow(int row) {
+    try {
+        const TEraseRow entry = list_.Row(row);
+        const std::string path = ToNative(entry.Path);
+        if (entry.Type == kFileType) {
+            if (platform::FileExists(path)) WipeFile(path);
+        } else {
+            walk::EraseFolderRow(path, [this](const std::string& name) { return WipeFile(name); });
+        }
+    } catch (...) {
+        // Discarded: the row stays listed and can be run again.
+    }
+}
+
+// --- Enable rules --------------------------------------------------------
+
+void TfrmWipe::UpdateActions() {
+    actDelSelectedUpdate();
+    actDelunselectedUpdate();
+    actDelallUpdate();
+    ActConvertUpdate();
+}
+
+void TfrmWipe::actDelSelectedUpdate() {
+    actDelSelected->setEnabled(SelectedCount() > 0);
+}
+
+void TfrmWipe::actDelunselectedUpdate() {
+    const int rows = list_.RowCount();
+    actDelunselected->setEnabled(rows > 0 && SelectedCount() < rows);
+}
+
+void TfrmWipe::actDelallUpdate() {
+    actDelall->setEnabled(list_.RowCount() > 0);
+}
+
+void TfrmWipe::ActConvertUpdate() {
+    ActConvert->setEnabled(list_.RowCount() > 0);
+}
+
+// --- Window commands -----------------------------------------------------
+
+void TfrmWipe::Order1Click() {
+    OpenWebsite(dialogs_);
+}
+
+void TfrmWipe::About1Click() {
+    TfrmAbout about(dialogs_, this);
+    about.exec();
+}
+
+void TfrmWipe::Close1Click() {
+    close();
+}
+
+void TfrmWipe::showEvent(QShowEvent* event) {
+    if (!centred_) {
+        centred_ = true;
+        if (QScreen* display = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(display->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QMainWindow::showEvent(event);
+}
+
+// --- Method choice and its persistence ----------------------------------
+
+void TfrmWipe::completeactionChange() {
+    const QString text = completeaction->currentText();
+    if (text == kStandardText) {
+        flags_.Select(wmStandard);
+    } else if (text == kNsaText) {
+        flags_.Select(wmNSA);
+    } else {
+        flags_.Select(wmMilitary);
+    }
+}
+
+void TfrmWipe::ApplyStoredMethod(int32_t value) {
+    if (value == wmStandard || value == wmMilitary || value == wmNSA) {
+        flags_.Select(static_cast<TWipingMethod>(value));
+    }
+}
+
+int32_t TfrmWipe::StoredMethod() const {
+    if (flags_.rdStandard) return wmStandard;
+    if (flags_.rdMilitary) return wmMilitary;
+    if (flags_.rdNSA) return wmNSA;
+    return 0;
+}
+
+void TfrmWipe::ShowSelectedMethod() {
+    if (flags_.rdStandard) {
+        completeaction->setCurrentText(kStandardText);
+    } else if (flags_.rdNSA) {
+        completeaction->setCurrentText(kNsaText);
+    } else {
+        completeaction->setCurrentText(kMilitaryText);
+    }
+}
+
+void TfrmWipe::FormCreate() {
+    try {
+        LoadOptions();
+    } catch (const std::exception& error) {
+        ShowSelectedMethod();
+        ShowStoreError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowSelectedMethod();
+        ShowStoreError(kUnknownErrorMessage);
+    }
+}
+
+void TfrmWipe::closeEvent(QCloseEvent* event) {
+    if (saving_) {
+        // The close already under way finishes the job.
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+// A failed save never keeps the window open: the error is shown and the
+// new choice is lost.
+void TfrmWipe::FormClose() {
+    saving_ = true;
+    try {
+        SaveOptions();
+    } catch (const std::exception& error) {
+        ShowStoreError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowStoreError(kUnknownErrorMessage);
+    }
+    saving_ = false;
+}
+
+void TfrmWipe::ShowStoreError(const QString& message) {
+    dialogs_.Error(this, message);
+}
+
+void TfrmWipe::LoadOptions() {
+    if (!platform::FileExists(settingsPath_)) return;
+    store::TQxRegister settings;
+    settings.SetPasswordPrompt([this] { return dialogs_.AskPassword(); });
+    settings.SetFileName(settingsPath_);
+    settings.Open();
+    if (settings.OpenKey(kOptionsKey, false)) {
+        ApplyStoredMethod(settings.ReadInteger(kWipingMethodValue));
+    }
+    ShowSelectedMethod();
+    settings.CloseKey();
+    settings.Close();
+}
+
+void TfrmWipe::SaveOptions() {
+    if (!platform::FileExists(settingsPath_)) return;
+    store::TQxRegister settings;
+    settings.SetPasswordPrompt([this] { return dialogs_.AskPassword(); });
+    settings.SetFileName(settingsPath_);
+    settings.Open();
+    if (settings.OpenKey(kOptionsKey, true)) {
+        settings.WriteInteger(kWipingMethodValue, StoredMethod());
+    }
+    settings.CloseKey();
+    settings.Close();
+}
+
+}  // namespace ui

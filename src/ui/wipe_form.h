@@ -1,0 +1,142 @@
+// The main window: the erase list with its commands, the Erase Now run, the
+// method selector and its persistence in options.dat.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shred/wipe_types.h"
+#include "ui/erase_list.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+namespace ui {
+
+class TDialogs;
+
+// The per-file dispatch as the window calls it.
+using TWipeDispatch = std::function<bool(const TMethodFlags& flags, const std::string& path,
+                                         const TWipeProgressEvent& onWipeProgress,
+                                         const TPassProgressEvent& onPassProgress)>;
+
+struct TWipeFormSetup {
+    // Empty: the executable's folder followed by "options.dat".
+    QString settingsPath;
+    // Empty: the shredding engine's dispatch.
+    TWipeDispatch dispatch;
+};
+
+class TfrmWipe : public QMainWindow {
+    Q_OBJECT
+  public:
+    // dialogs must outlive the window. Loads the method choice before the
+    // window is first shown; a store error is shown in an error box.
+    explicit TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup = {}, QWidget* parent = nullptr);
+    ~TfrmWipe() override;
+
+    // The per-file dispatch with the window's method flags and handlers.
+    bool WipeFile(const std::string& path);
+    void WipeProgress(int32_t position, bool& cancel);
+    void PassProgress(int32_t passesDone, int32_t passesTotal, bool& cancel);
+
+    const TMethodFlags& MethodFlags() const { return flags_; }
+    TEraseList& EraseList() { return list_; }
+    const std::string& SettingsPath() const { return settingsPath_; }
+    int SelectedCount() const;
+
+    // Commands.
+    QAction* ActaddURL;
+    QAction* actAddFiles;
+    QAction* actDelSelected;
+    QAction* actDelunselected;
+    QAction* actDelall;
+    QAction* ActConvert;
+    QAction* Order1;
+    QAction* About1;
+    QAction* Close1;
+
+    // Visible controls.
+    QWidget* pelToolbar;
+    QToolButton* AdvGlowButton2;
+    QToolButton* AdvGlowButton3;
+    QToolButton* AdvGlowButton1;
+    QToolButton* AdvGlowButton5;
+    QToolButton* AdvGlowButton4;
+    QTableView* gvConvert;
+    QLabel* lbl1;
+    QComboBox* completeaction;
+    QPushButton* RzBitBtn1;
+    QMenu* mnuFile;
+    QMenu* Help1;
+    QMenu* PopupMenu;
+    // State only, never shown: the position the progress handlers write.
+    QProgressBar* pgbDelete;
+
+  public slots:
+    void ActaddURLExecute();
+    void actAddFilesExecute();
+    void SetOutputFolder1Click();
+    void OpenOutputFolder1Click();
+    void DeleteAll1Click();
+    void ActConvertExecute();
+    void Order1Click();
+    void About1Click();
+    void Close1Click();
+    void completeactionChange();
+    // Runs every update handler; the window calls it whenever the list or
+    // the selection changes and before an action executes.
+    void UpdateActions();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void CreateActions();
+    void CreateToolbar(QWidget* client);
+    void CreateGrid(QWidget* client);
+    void CreateMethodSelector(QWidget* client);
+    void CreateMenus();
+    void Bind(QAction* action, void (TfrmWipe::*handler)());
+    void UpdateEraseButton();
+
+    void FormCreate();
+    void FormClose();
+    void LoadOptions();
+    void SaveOptions();
+    void ShowStoreError(const QString& message);
+    void ApplyStoredMethod(int32_t value);
+    int32_t StoredMethod() const;
+    void ShowSelectedMethod();
+
+    void actDelSelectedUpdate();
+    void actDelunselectedUpdate();
+    void actDelallUpdate();
+    void ActConvertUpdate();
+    std::vector<bool> SelectedRows() const;
+    void EraseRow(int row);
+    void gvConvertHeaderClick(int column);
+
+    TDialogs& dialogs_;
+    TEraseList list_;
+    TMethodFlags flags_;
+    TWipeDispatch dispatch_;
+    std::string settingsPath_;
+    bool FCancelled = false;
+    bool saving_ = false;
+    bool centred_ = false;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
+
+}  // namespace ui

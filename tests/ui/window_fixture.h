@@ -1,0 +1,101 @@
+// A main window with faked dialogs, a recording dispatch and a private
+// folder for files, settings and folders to erase.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_dialogs.h"
+#include "shred/dispatch.h"
+#include "ui/wipe_form.h"
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace ui::testing {
+
+struct TDispatchCall {
+    TWipingMethod method;
+    std::string path;
+};
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(sandbox.isValid()); }
+
+    // Creates the window; settings go to options.dat in the sandbox.
+    TfrmWipe& Open() {
+        TWipeFormSetup setup;
+        setup.settingsPath = SettingsPath();
+        setup.dispatch = [this](const TMethodFlags& flags, const std::string& path,
+                                const TWipeProgressEvent& onWipe,
+                                const TPassProgressEvent& onPass) {
+            calls.push_back({SelectedMethod(flags), path});
+            return shred::WipeFile(flags, path, onWipe, onPass);
+        };
+        window = std::make_unique<TfrmWipe>(dialogs, setup);
+        return *window;
+    }
+
+    static TWipingMethod SelectedMethod(const TMethodFlags& flags) {
+        if (flags.rdStandard) return wmStandard;
+        if (flags.rdMilitary) return wmMilitary;
+        return wmNSA;
+    }
+
+    QString SettingsPath() const { return sandbox.filePath("options.dat"); }
+    QString PathOf(const QString& name) const { return sandbox.filePath(name); }
+
+    QString MakeFile(const QString& name, const QByteArray& content = "secret content") {
+        QFile file(PathOf(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    }
+    QString MakeFolder(const QString& name) {
+        EXPECT_TRUE(QDir(sandbox.path()).mkpath(name));
+        return PathOf(name);
+    }
+
+    void AddFiles(const QStringList& paths) {
+        dialogs.fileAnswers.push_back(paths);
+        window->ActaddURL->trigger();
+    }
+    void AddFolder(const QString& path) {
+        dialogs.folderAnswers.push_back(path);
+        window->actAddFiles->trigger();
+    }
+    void SelectRows(const std::vector<int>& rows) {
+        QItemSelectionModel* selection = window->gvConvert->selectionModel();
+        selection->clearSelection();
+        for (int row : rows) {
+            selection->select(window->EraseList().index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    QStringList Paths() {
+        QStringList paths;
+        for (int row = 0; row < window->EraseList().RowCount(); ++row) {
+            paths << window->EraseList().Row(row).Path;
+        }
+        return paths;
+    }
+
+    QTemporaryDir sandbox;
+    TFakeDialogs dialogs;
+    std::vector<TDispatchCall> calls;
+    std::unique_ptr<TfrmWipe> window;
+};
+
+}  // namespace ui::testing
