@@ -334,5 +334,33 @@ TEST_F(WalkTest, StartingInsideTheListedFolder) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(listed)));
 }
 
+// Deeper than the longest path the system resolves: sub-folders are entered
+// and removed by their bare names, so depth is no limit.
+TEST_F(WalkTest, TreeDeeperThanThePathLimit) {
+    const fs::path listed = Listed();
+    const std::string level(40, 'd');
+    constexpr int kDepth = 150;  // 150 * 41 characters, well past 4096
+    fs::create_directories(listed);
+    fs::current_path(listed);
+    for (int i = 0; i < kDepth; ++i) {
+        WriteFile("file", "at depth " + std::to_string(i));
+        fs::create_directory(level);
+        fs::current_path(level);
+    }
+    fs::create_directory("empty-at-the-bottom");
+    fs::current_path(startDirectory_);
+    int handed = 0;
+    const WipeFileFn wipeFile = [&handed](const std::string& name) {
+        ++handed;
+        return fs::remove(name);
+    };
+
+    EXPECT_TRUE(EraseFolderRow(listed.string(), wipeFile));
+
+    EXPECT_EQ(handed, kDepth);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(listed)));
+    EXPECT_EQ(fs::current_path(), startDirectory_);
+}
+
 }  // namespace
 }  // namespace walk::testing
