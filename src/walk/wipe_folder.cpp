@@ -33,8 +33,9 @@ std::string ListedFolderName(const std::string& folderPath) {
 
 void EnterFolder(const std::string& name, const std::string& folderPath) {
     uint32_t error = 0;
-    if (!platform::EnterDirectoryNoFollow(name, &error))
+    if (!platform::EnterDirectoryNoFollow(name, &error)) {
         throw platform::EOSError(error, folderPath);
+    }
 }
 
 void ChangeDirectory(const std::string& path, const std::string& folderPath) {
