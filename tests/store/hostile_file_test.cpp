@@ -1,0 +1,171 @@
+// Damaged and hostile store files: each fails with the store's damaged-file
+// message or the stream's read error, never crashes, hangs or reads outside
+// the file, and leaves the store closed (when Open met the damage) and ready
+// for the next file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "store/qx_register.h"
+#include "store_test_util.h"
+#include "store_walk.h"
+
+namespace {
+
+using store::TQxRegister;
+using store_test::Bytes;
+using store_test::PutU32;
+
+constexpr char kHeaderDamaged[] = "文件头读取错误,注册表文件损坏!";
+constexpr char kRootDamaged[] = "根键读取错误,注册表文件损坏!";
+constexpr char kReadError[] = "Stream read error";
+constexpr char kNoFailure[] = "(no failure)";
+
+// Offsets of fields in the worked example.
+constexpr size_t kRootFirstChild = 67;
+constexpr size_t kRootLastChild = 71;
+constexpr size_t kKeyParent = 84;
+constexpr size_t kKeyNext = 88;
+constexpr size_t kKeyFirstChild = 92;
+constexpr size_t kValueType = 100;
+constexpr size_t kValueNext = 118;
+constexpr size_t kValueDataSize = 122;
+
+struct HostileCase {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    bool failsOpen;  // else Open succeeds and the walk meets the damage
+    const char* message;
+};
+
+const HostileCase kCases[] = {
+    {"magic in lower case", [](Bytes& b) { b[0] = 'q'; }, true, kHeaderDamaged},
+    {"file shorter than a header", [](Bytes& b) { b.resize(12); }, true, kReadError},
+    {"long header cut short", [](Bytes& b) { b.resize(30); }, true, kReadError},
+    {"no root record", [](Bytes& b) { b.resize(50); }, true, kRootDamaged},
+    {"root cut short", [](Bytes& b) { b.resize(60); }, true, kReadError},
+    {"root named otherwise", [](Bytes& b) { b[52] = 'B'; }, true, kRootDamaged},
+    {"root name length 0", [](Bytes& b) { b[51] = 0; }, true, kRootDamaged},
+    {"root of unknown type", [](Bytes& b) { b[50] = 0xEE; }, true, kRootDamaged},
+    {"child offset past the end", [](Bytes& b) { PutU32(b, kRootFirstChild, 5000); }, false,
+     kRootDamaged},
+    {"child offset near 4 GiB", [](Bytes& b) { PutU32(b, kRootFirstChild, 0xFFFFFFF0u); }, false,
+     kRootDamaged},
+    {"child points into the header", [](Bytes& b) { PutU32(b, kRootFirstChild, 10); }, false,
+     kRootDamaged},
+    {"last child points into the header", [](Bytes& b) { PutU32(b, kKeyFirstChild + 4, 3); }, false,
+     kRootDamaged},
+    {"value cut off", [](Bytes& b) { b.resize(110); }, false, kReadError},
+    {"value record past the end", [](Bytes& b) { b.resize(100); }, false, kRootDamaged},
+    {"child list loops on itself", [](Bytes& b) { PutU32(b, kValueNext, 100); }, false,
+     kRootDamaged},
+    {"child list loops through two records",
+     [](Bytes& b) {
+         PutU32(b, kValueNext, 75);
+         PutU32(b, kKeyNext, 100);
+     },
+     false, kRootDamaged},
+    // Not a cycle of links, but a key below itself: walks end at their bounds.
+    {"key lists itself as child", [](Bytes& b) { PutU32(b, kValueNext, 75); }, false, kNoFailure},
+    {"root lists itself as child", [](Bytes& b) { PutU32(b, kRootFirstChild, 50); }, false,
+     kNoFailure},
+    {"parent chain loops", [](Bytes& b) { PutU32(b, kKeyParent, 75); }, false, kRootDamaged},
+    {"value name length 0", [](Bytes& b) { b[101] = 0; }, false, kRootDamaged},
+    {"string data size past the end",
+     [](Bytes& b) {
+         b[kValueType] = store::btString;
+         PutU32(b, kValueDataSize, 0xFFFFFF00u);
+     },
+     false, kRootDamaged},
+    {"stream data size past the end",
+     [](Bytes& b) {
+         b[kValueType] = store::btStream;
+         PutU32(b, kValueDataSize, 1000);
+     },
+     false, kRootDamaged},
+    {"value of unknown type", [](Bytes& b) { b[kValueType] = 0x40; }, false, kRootDamaged},
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostileFileTest : public ::testing::TestWithParam<HostileCase> {};
+
+// Opens path, walks it, and returns the message of the first failure.
+std::string OpenAndWalk(TQxRegister& reg, const std::string& path, bool& opened) {
+    opened = false;
+    try {
+        reg.SetFileName(path);
+        reg.Open();
+        opened = true;
+        store_walk::WalkStore(reg);
+        reg.Close();
+    } catch (const store::ERegisterException& e) {
+        return e.what();
+    } catch (const store::EReadError& e) {
+        return e.what();
+    }
+    return kNoFailure;
+}
+
+TEST_P(HostileFileTest, FailsCleanly) {
+    const HostileCase& c = GetParam();
+    store_test::ScratchDir dir;
+    const std::string path = dir.File("options.dat");
+    Bytes bytes = store_test::WorkedExample();
+    c.damage(bytes);
+    store_test::WriteAll(path, bytes);
+
+    TQxRegister reg;
+    bool opened = false;
+    EXPECT_EQ(OpenAndWalk(reg, path, opened), c.message);
+    EXPECT_EQ(opened, !c.failsOpen);
+    if (c.failsOpen) {
+        EXPECT_FALSE(reg.Active());
+    }
+    reg.CloseKey();
+    if (reg.Active()) reg.Close();
+
+    // The same store object then opens an intact file.
+    const std::string good = dir.File("good.dat");
+    store_test::WriteAll(good, store_test::WorkedExample());
+    reg.SetFileName(good);
+    reg.Open();
+    ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
+    EXPECT_EQ(reg.ReadInteger("WipingMethod"), 2);
+    reg.CloseKey();
+    reg.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileFileTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
+});
+
+// Inputs the fuzzer once found troublesome: each must open or fail cleanly.
+TEST(HostileFixtures, EveryFixtureFailsCleanlyOrWalks) {
+    const std::filesystem::path folder = RIVUVA_STORE_TEST_DATA;
+    if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no fixtures";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        store_test::ScratchDir dir;
+        const std::string path = dir.File("store.dat");
+        std::filesystem::copy_file(entry.path(), path);
+        TQxRegister reg;
+        reg.SetEncryptString("fuzz");
+        try {
+            reg.SetFileName(path);
+            reg.Open();
+            store_walk::WalkStore(reg);
+        } catch (const std::exception& e) {
+            SUCCEED() << entry.path() << ": " << e.what();
+        }
+        reg.CloseKey();
+    }
+}
+
+}  // namespace
