@@ -1,7 +1,7 @@
 // The Military method: the file's name is hidden first (twenty renames to
-// random names in its own folder), then seven fixed-byte passes are written
-// through a write-through handle, each flushed, and finally the file is cut
-// to zero length and deleted.
+// random names in its own folder), then seven fixed-byte passes are written,
+// each flushed to the disk before the next one starts, and finally the file
+// is cut to zero length and deleted.
 #pragma once
 
 #include <cstddef>

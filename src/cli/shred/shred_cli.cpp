@@ -36,7 +36,7 @@ void PrintHelp(std::ostream& out) {
         << "Destroys the content of each file and removes it. A folder is erased\n"
         << "with every file in it, at every depth, and then removed.\n\n"
         << "  --method standard  three passes (zeros, ones, random data), then delete\n"
-        << "  --method military  twenty random renames, seven write-through passes,\n"
+        << "  --method military  twenty random renames, seven passes, each flushed,\n"
         << "                     cut to zero length, then delete (the default)\n"
         << "  --method nsa       scramble the content in place with AES, then delete\n"
         << "  --quiet            no progress on standard error\n"

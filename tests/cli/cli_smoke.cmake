@@ -1,0 +1,32 @@
+# End-to-end run of the rivuva-shred executable: exit statuses and output.
+# Usage: cmake -DSHRED=<path to rivuva-shred> -DWORK=<scratch folder> -P cli_smoke.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+file(WRITE "${WORK}/a" "secret a")
+file(WRITE "${WORK}/b" "secret b")
+
+function(expect_run expected_status)
+  execute_process(COMMAND "${SHRED}" ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT status EQUAL expected_status)
+    message(FATAL_ERROR "rivuva-shred ${ARGN}: status ${status}, expected ${expected_status}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+expect_run(0 --version)
+if(NOT out STREQUAL "rivuva-shred 1.0\n")
+  message(FATAL_ERROR "unexpected version text: '${out}'")
+endif()
+expect_run(2)
+expect_run(2 --method slow "${WORK}/a")
+expect_run(0 --method standard "${WORK}/a")
+expect_run(1 --method nsa "${WORK}/b" "${WORK}/missing")
+if(NOT err STREQUAL "rivuva-shred: ${WORK}/missing: no such file or folder\n")
+  message(FATAL_ERROR "unexpected error text: '${err}'")
+endif()
+if(EXISTS "${WORK}/a" OR EXISTS "${WORK}/b")
+  message(FATAL_ERROR "wrong entries left in ${WORK}")
+endif()
+file(REMOVE_RECURSE "${WORK}")

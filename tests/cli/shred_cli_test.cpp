@@ -1,0 +1,136 @@
+#include "cli/shred/shred_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/directory.h"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShredCliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("rivuva-shred-cli-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string MakeFile(const std::string& name, const std::string& content = "secret") {
+        std::ofstream(dir_ / name, std::ios::binary) << content;
+        return (dir_ / name).string();
+    }
+    int Run(const std::vector<std::string>& args, bool showProgress = false) {
+        out_.str("");
+        err_.str("");
+        return RunShredCli(args, out_, err_, showProgress);
+    }
+
+    fs::path dir_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+TEST_F(ShredCliTest, UsageErrorsExitWith2) {
+    const std::string file = MakeFile("victim");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"--quiet"},
+                                                 {"--method"},
+                                                 {"--method", "fast", file},
+                                                 {"--method=", file},
+                                                 {"--force", file},
+                                                 {"-x", file}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        EXPECT_EQ(Run(args), kExitUsage);
+        EXPECT_EQ(err_.str().rfind("rivuva-shred: ", 0), 0u) << err_.str();
+        EXPECT_NE(err_.str().find("usage: rivuva-shred"), std::string::npos);
+        EXPECT_TRUE(out_.str().empty());
+    }
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(ShredCliTest, HelpAndVersion) {
+    EXPECT_EQ(Run({"--version"}), kExitAllErased);
+    EXPECT_EQ(out_.str(), "rivuva-shred 1.0\n");
+    EXPECT_EQ(Run({"--help"}), kExitAllErased);
+    EXPECT_EQ(out_.str().rfind("usage: rivuva-shred [--method standard|military|nsa]", 0), 0u);
+    EXPECT_TRUE(err_.str().empty());
+}
+
+TEST_F(ShredCliTest, EveryMethodErasesTheGivenFiles) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{},
+                                                    {"--method", "standard"},
+                                                    {"--method=military"},
+                                                    {"--method", "nsa"}}) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        std::vector<std::string> args = options;
+        args.push_back(MakeFile("one", std::string(100000, 'x')));
+        args.push_back(MakeFile(".two"));
+        EXPECT_EQ(Run(args), kExitAllErased);
+        EXPECT_TRUE(fs::is_empty(dir_));
+        EXPECT_TRUE(err_.str().empty());
+    }
+}
+
+TEST_F(ShredCliTest, EachFailedPathGetsOneLineAndTheOthersAreStillErased) {
+    const std::string file = MakeFile("victim");
+    const std::string target = MakeFile("target", "kept");
+    fs::create_symlink(target, dir_ / "link");
+    ASSERT_EQ(std::system(("mkfifo '" + (dir_ / "fifo").string() + "'").c_str()), 0);
+    const std::string fifo = (dir_ / "fifo").string();
+    const std::string missing = (dir_ / "missing").string();
+
+    EXPECT_EQ(Run({fifo, file, (dir_ / "link").string(), missing}), kExitSomeFailed);
+    EXPECT_EQ(err_.str(), "rivuva-shred: " + fifo +
+                              ": not a regular file (device, FIFO or socket); left as it is\n" +
+                              "rivuva-shred: " + missing + ": no such file or folder\n");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link")));
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+}
+
+TEST_F(ShredCliTest, ARaisedErrorBecomesTheReason) {
+    const std::string file = MakeFile("locked");
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(Run({"--method", "standard", file}), kExitSomeFailed);
+    EXPECT_EQ(err_.str().rfind("rivuva-shred: " + file + ": ", 0), 0u);
+    EXPECT_NE(err_.str().find("access denied"), std::string::npos) << err_.str();
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(ShredCliTest, DoubleDashEndsTheOptions) {
+    platform::CurrentDirectoryGuard back;
+    ASSERT_TRUE(platform::SetCurrentDirectory(dir_.string()));
+    MakeFile("--quiet");
+    MakeFile("-m");
+    EXPECT_EQ(Run({"--method", "nsa", "--", "--quiet", "-m"}), kExitAllErased);
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(ShredCliTest, ProgressGoesToStandardErrorUnlessQuiet) {
+    const std::string file = MakeFile("victim", std::string(40000, 'x'));
+    EXPECT_EQ(Run({"--method", "nsa", file}, true), kExitAllErased);
+    const std::string progress = err_.str();
+    EXPECT_NE(progress.find("\rrivuva-shred: " + file + ": 0%"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("\rrivuva-shred: " + file + ": 100%"), std::string::npos);
+    EXPECT_EQ(progress.substr(progress.size() - 4), "\r\033[K");  // the line is cleared
+    EXPECT_TRUE(out_.str().empty());
+
+    EXPECT_EQ(Run({"--quiet", "--method", "standard", MakeFile("victim")}, true), kExitAllErased);
+    EXPECT_TRUE(err_.str().empty());
+}
+
+}  // namespace
+}  // namespace cli

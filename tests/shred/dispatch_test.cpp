@@ -1,0 +1,169 @@
+#include "shred/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "shred/scramble.h"
+#include "shred/seven_pass.h"
+#include "shred/three_pass.h"
+#include "shred_test_support.h"
+
+namespace shred::testing {
+namespace {
+
+struct TMethodCase {
+    TWipingMethod method;
+    const char* name;
+    size_t chunkSize;
+};
+
+std::string MethodName(const ::testing::TestParamInfo<TMethodCase>& info) {
+    return info.param.name;
+}
+
+class DispatchTest : public ShredTest, public ::testing::WithParamInterface<TMethodCase> {
+  protected:
+    TMethodFlags Flags() const {
+        TMethodFlags flags;
+        flags.Select(GetParam().method);
+        return flags;
+    }
+    bool Wipe(const fs::path& path) {
+        return WipeFile(Flags(), path.string(), wipe_.Callback(), pass_.Callback());
+    }
+    // The last value each method reports on success.
+    void ExpectFinalReport() const {
+        if (GetParam().method == wmStandard) {
+            ASSERT_FALSE(pass_.calls.empty());
+            EXPECT_EQ(pass_.calls.back(), std::make_pair(3, 3));
+            EXPECT_TRUE(wipe_.positions.empty());
+        } else {
+            ASSERT_FALSE(wipe_.positions.empty());
+            EXPECT_EQ(wipe_.positions.back(), 100);
+            EXPECT_TRUE(pass_.calls.empty());
+        }
+    }
+    void ExpectNoReport() const {
+        EXPECT_TRUE(wipe_.positions.empty());
+        EXPECT_TRUE(pass_.calls.empty());
+    }
+
+    TWipeRecorder wipe_;
+    TPassRecorder pass_;
+};
+
+TEST_P(DispatchTest, ErasesFilesOfEveryShape) {
+    const size_t chunk = GetParam().chunkSize;
+    for (size_t size : {size_t{0}, size_t{1000}, chunk, 2 * chunk + 1234}) {
+        SCOPED_TRACE(::testing::Message() << "size " << size);
+        wipe_ = {};
+        pass_ = {};
+        const fs::path file = Path("victim");
+        WriteFile(file, SampleContent(size));
+        EXPECT_TRUE(Wipe(file));
+        EXPECT_TRUE(ListFolder(dir_).empty());
+        ExpectFinalReport();
+    }
+}
+
+TEST_P(DispatchTest, ErasesHiddenFiles) {
+    WriteFile(Path(".hidden"), SampleContent(3000));
+    EXPECT_TRUE(Wipe(Path(".hidden")));
+    EXPECT_TRUE(ListFolder(dir_).empty());
+}
+
+// Standard refuses a read-only file (the open error is raised and the file
+// is untouched); the other two methods clear the attribute and erase it.
+TEST_P(DispatchTest, ReadOnlyFiles) {
+    const fs::path file = Path("locked");
+    WriteFile(file, SampleContent(3000));
+    MakeReadOnly(file);
+    if (GetParam().method == wmStandard) {
+        EXPECT_THROW(Wipe(file), platform::EOSError);
+        EXPECT_EQ(ReadFile(file), SampleContent(3000));
+        EXPECT_TRUE(IsReadOnly(file));
+    } else {
+        EXPECT_TRUE(Wipe(file));
+        EXPECT_TRUE(ListFolder(dir_).empty());
+    }
+}
+
+TEST_P(DispatchTest, LeavesFoldersFifosAndMissingPathsAndReportsFailure) {
+    fs::create_directory(Path("folder"));
+    WriteFile(Path("folder/inside"), "kept");
+    MakeReadOnly(Path("folder"));
+    const auto folderPermissions = fs::status(Path("folder")).permissions();
+    MakeFifo(Path("fifo"));
+    for (const char* name : {"folder", "fifo", "missing"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Wipe(Path(name)));
+    }
+    ExpectNoReport();
+    EXPECT_EQ(ListFolder(dir_), (std::vector<std::string>{"fifo", "folder"}));
+    EXPECT_EQ(fs::status(Path("folder")).permissions(), folderPermissions);
+    EXPECT_EQ(ReadFile(Path("folder/inside")), "kept");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(Path("fifo"))));
+}
+
+TEST_P(DispatchTest, RemovesALinkAsANameOnly) {
+    fs::create_directory(Path("data"));
+    WriteFile(Path("data/target"), "kept");
+    fs::create_symlink(Path("data/target"), Path("to-file"));
+    fs::create_directory_symlink(Path("data"), Path("to-folder"));
+    fs::create_symlink(Path("nowhere"), Path("dangling"));
+    for (const char* name : {"to-file", "to-folder", "dangling"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Wipe(Path(name)));
+    }
+    ExpectNoReport();
+    EXPECT_EQ(ListFolder(dir_), std::vector<std::string>{"data"});
+    EXPECT_EQ(ReadFile(Path("data/target")), "kept");
+}
+
+TEST_P(DispatchTest, NoFlagSetLeavesTheFile) {
+    WriteFile(Path("victim"), "kept");
+    fs::create_symlink(Path("victim"), Path("link"));
+    TMethodFlags none;
+    none.rdMilitary = false;
+    for (const char* name : {"victim", "link"}) {
+        EXPECT_FALSE(WipeFile(none, Path(name).string(), wipe_.Callback(), pass_.Callback()));
+    }
+    EXPECT_EQ(ListFolder(dir_), (std::vector<std::string>{"link", "victim"}));
+    EXPECT_EQ(ReadFile(Path("victim")), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, DispatchTest,
+                         ::testing::Values(TMethodCase{wmStandard, "Standard", kPatternBufferSize},
+                                           TMethodCase{wmMilitary, "Military", kSevenPassChunkSize},
+                                           TMethodCase{wmNSA, "NSA", kScrambleChunkSize}),
+                         MethodName);
+
+TEST(DispatchFlagsTest, MilitaryIsInForceUntilAnotherMethodIsChosen) {
+    const TMethodFlags flags;
+    EXPECT_FALSE(flags.rdStandard);
+    EXPECT_TRUE(flags.rdMilitary);
+    EXPECT_FALSE(flags.rdNSA);
+}
+
+using DispatchOrderTest = ShredTest;
+
+TEST_F(DispatchOrderTest, TheFirstSetFlagDecidesAndIsReadAtEveryCall) {
+    TMethodFlags flags;
+    flags.rdStandard = flags.rdMilitary = flags.rdNSA = true;
+    TPassRecorder pass;
+    TWipeRecorder wipe;
+    WriteFile(Path("a"), "a");
+    EXPECT_TRUE(WipeFile(flags, Path("a").string(), wipe.Callback(), pass.Callback()));
+    EXPECT_EQ(pass.calls.size(), 3u);
+    EXPECT_TRUE(wipe.positions.empty());
+
+    flags.Select(wmNSA);
+    WriteFile(Path("b"), "b");
+    EXPECT_TRUE(WipeFile(flags, Path("b").string(), wipe.Callback(), pass.Callback()));
+    EXPECT_EQ(pass.calls.size(), 3u);
+    EXPECT_EQ(wipe.positions, (std::vector<int32_t>{100, 100}));
+    EXPECT_TRUE(ListFolder(dir_).empty());
+}
+
+}  // namespace
+}  // namespace shred::testing

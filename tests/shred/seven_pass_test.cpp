@@ -1,0 +1,230 @@
+#include "shred/seven_pass.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/directory.h"
+#include "platform/errors.h"
+#include "shred_test_support.h"
+
+namespace shred::testing {
+namespace {
+
+using SevenPassTest = ShredTest;
+
+bool IsWipeName(const std::string& name) {
+    return name.size() == kWipeNameLength &&
+           name.find_first_not_of(WipeNameChars) == std::string::npos;
+}
+
+// The one file left in the folder after an interrupted run.
+fs::path OnlyEntry(const fs::path& folder) {
+    const auto names = ListFolder(folder);
+    if (names.size() != 1) {
+        ADD_FAILURE() << names.size() << " entries left";
+        return {};
+    }
+    return folder / names.front();
+}
+
+TEST_F(SevenPassTest, ProgressAndPassesFollowTheFileSize) {
+    struct Case {
+        size_t size;
+        std::vector<int32_t> progress;
+    };
+    const std::vector<int32_t> oneWritePerPass{0, 33, 66, 33, 66, 33, 66, 100};
+    const std::vector<Case> cases{
+        {0, {100}},
+        {1000, oneWritePerPass},
+        {kSevenPassChunkSize, oneWritePerPass},
+        {600000,
+         {0, 14, 29, 33, 47, 62, 66, 14, 29, 33, 47, 62, 66, 14, 29, 33, 47, 62, 66, 80, 95, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "size " << c.size);
+        const fs::path file = Path("victim");
+        WriteFile(file, SampleContent(c.size));
+        TWipeRecorder progress;
+        TIoRecorder io;
+        EXPECT_EQ(SevenPassWipe(file.string(), progress.Callback()), kSevenPassDone);
+        EXPECT_EQ(progress.positions, c.progress);
+        EXPECT_TRUE(ListFolder(dir_).empty());
+
+        const auto passes = io.WritesPerFlush();
+        ASSERT_EQ(passes.size(), 7u);
+        for (const auto& pass : passes) {
+            EXPECT_TRUE(CoversInOrder(pass, static_cast<int64_t>(c.size)));
+            for (const auto& write : pass) EXPECT_LE(write.count, kSevenPassChunkSize);
+        }
+    }
+}
+
+TEST_F(SevenPassTest, PassesWriteFFAnd00ThreeTimesThenF6) {
+    const size_t size = 600000;
+    const fs::path file = Path("victim");
+    WriteFile(file, SampleContent(size));
+    // Each pass is visible at the first report of the next one, or at the
+    // final report for the last pass.
+    std::vector<std::string> seen;
+    std::vector<fs::path> names;
+    TWipeRecorder progress;
+    const TWipeProgressEvent record = progress.Callback();
+    size_t calls = 0;
+    auto callback = [&](int32_t position, bool& cancel) {
+        ++calls;
+        if (position != 100 && (calls - 1) % 3 == 0 && calls > 1) {
+            seen.push_back(ReadFile(OnlyEntry(dir_)));
+        }
+        if (calls == 1) names.push_back(OnlyEntry(dir_));
+        record(position, cancel);
+    };
+    ASSERT_EQ(SevenPassWipe(file.string(), callback), kSevenPassDone);
+    const uint8_t fills[] = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
+    ASSERT_EQ(seen.size(), 6u);
+    for (size_t pass = 0; pass < seen.size(); ++pass) {
+        EXPECT_EQ(seen[pass].size(), size);
+        EXPECT_TRUE(AllBytesAre(seen[pass], fills[pass])) << "pass " << pass + 1;
+    }
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(IsWipeName(names.front().filename().string()));
+}
+
+TEST_F(SevenPassTest, CancelStopsRightAfterTheCallAndLeavesTheFileUnderItsRandomName) {
+    struct Case {
+        size_t cancelAtCall;
+        size_t zeroBytes;  // leading 0x00 bytes of the second pass
+        size_t ffBytes;    // then 0xFF bytes of the first pass
+    };
+    const size_t size = 600000;
+    // Call 1 comes before any write; call 5 before the second write of pass 2.
+    for (const Case& c :
+         {Case{1, 0, 0}, Case{5, kSevenPassChunkSize, size - kSevenPassChunkSize}}) {
+        SCOPED_TRACE(::testing::Message() << "cancel at call " << c.cancelAtCall);
+        const fs::path file = Path("victim");
+        const std::string original = SampleContent(size);
+        WriteFile(file, original);
+        MakeReadOnly(file);
+        TWipeRecorder progress;
+        progress.cancelAtCall = c.cancelAtCall;
+        EXPECT_EQ(SevenPassWipe(file.string(), progress.Callback()), kSevenPassCancelled);
+        EXPECT_EQ(progress.positions.size(), c.cancelAtCall);
+
+        const fs::path left = OnlyEntry(dir_);
+        EXPECT_TRUE(IsWipeName(left.filename().string()));
+        EXPECT_FALSE(IsReadOnly(left));  // attributes were reset before the renames
+        const std::string content = ReadFile(left);
+        ASSERT_EQ(content.size(), size);
+        if (c.zeroBytes + c.ffBytes == 0) {
+            EXPECT_EQ(content, original);
+        } else {
+            EXPECT_TRUE(AllBytesAre(content.substr(0, c.zeroBytes), 0x00));
+            EXPECT_TRUE(AllBytesAre(content.substr(c.zeroBytes), 0xFF));
+        }
+        fs::remove(left);
+    }
+}
+
+TEST_F(SevenPassTest, FailedWriteOrFlushGives19AndKeepsWhatWasWritten) {
+    struct Case {
+        const char* name;
+        size_t failWriteAt;
+        size_t failFlushAt;
+        size_t ffBytes;  // leading 0xFF bytes; the rest is the original content
+    };
+    const size_t size = 600000;
+    for (const Case& c :
+         {Case{"first write", 1, 0, 0}, Case{"third write", 3, 0, 2 * kSevenPassChunkSize},
+          Case{"first flush", 0, 1, size}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Path("victim");
+        const std::string original = SampleContent(size);
+        WriteFile(file, original);
+        TWipeRecorder progress;
+        {
+            TIoRecorder io;
+            io.failWriteAt = c.failWriteAt;
+            io.failFlushAt = c.failFlushAt;
+            EXPECT_EQ(SevenPassWipe(file.string(), progress.Callback()), kSevenPassIoFailed);
+        }
+        const fs::path left = OnlyEntry(dir_);
+        EXPECT_TRUE(IsWipeName(left.filename().string()));
+        const std::string content = ReadFile(left);
+        ASSERT_EQ(content.size(), size);
+        EXPECT_TRUE(AllBytesAre(content.substr(0, c.ffBytes), 0xFF));
+        EXPECT_EQ(content.substr(c.ffBytes), original.substr(c.ffBytes));
+        fs::remove(left);
+    }
+}
+
+TEST_F(SevenPassTest, FailedFinalCutIsRaisedAndTheOverwrittenFileKeepsItsRandomName) {
+    const fs::path file = Path("victim");
+    WriteFile(file, SampleContent(1000));
+    // The handle of the passes stays writable; the cut that follows must
+    // open the file anew and is refused.
+    auto callback = [this](int32_t position, bool&) {
+        if (position == 66) MakeReadOnly(OnlyEntry(dir_));
+    };
+    EXPECT_THROW(SevenPassWipe(file.string(), callback), platform::EOSError);
+    const fs::path left = OnlyEntry(dir_);
+    EXPECT_TRUE(IsWipeName(left.filename().string()));
+    EXPECT_TRUE(AllBytesAre(ReadFile(left), 0xF6));
+    EXPECT_EQ(fs::file_size(left), 1000u);
+}
+
+TEST_F(SevenPassTest, RefusesWhatIsNotARegularFileWithoutChangingIt) {
+    fs::create_directory(Path("folder"));
+    WriteFile(Path("folder/inside"), "kept");
+    MakeFifo(Path("fifo"));
+    WriteFile(Path("target"), "kept");
+    fs::create_symlink(Path("target"), Path("link"));
+    struct Case {
+        const char* name;
+        int32_t code;
+    };
+    for (const Case& c : {Case{"missing", int32_t(platform::kErrorFileNotFound)},
+                          Case{"folder", int32_t(platform::kErrorNoMoreFiles)},
+                          Case{"fifo", int32_t(platform::kErrorNotRegularFile)},
+                          Case{"link", int32_t(platform::kErrorCantResolve)}}) {
+        SCOPED_TRACE(c.name);
+        TWipeRecorder progress;
+        EXPECT_EQ(SevenPassWipe(Path(c.name).string(), progress.Callback()), c.code);
+        EXPECT_TRUE(progress.positions.empty());
+    }
+    EXPECT_EQ(ListFolder(dir_), (std::vector<std::string>{"fifo", "folder", "link", "target"}));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(Path("fifo"))));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Path("link"))));
+    EXPECT_EQ(ReadFile(Path("target")), "kept");
+    EXPECT_EQ(ReadFile(Path("folder/inside")), "kept");
+}
+
+TEST_F(SevenPassTest, ABareNameKeepsEveryNameInTheCurrentDirectory) {
+    WriteFile(Path("victim"), SampleContent(5000));
+    fs::create_directory(Path("elsewhere"));
+    platform::CurrentDirectoryGuard back;
+    ASSERT_TRUE(platform::SetCurrentDirectory(dir_.string()));
+    TWipeRecorder progress;
+    progress.cancelAtCall = 1;
+    EXPECT_EQ(SevenPassWipe("victim", progress.Callback()), kSevenPassCancelled);
+    auto names = ListFolder(dir_);
+    ASSERT_EQ(names.size(), 2u);
+    std::erase(names, "elsewhere");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(IsWipeName(names.front()));
+    EXPECT_TRUE(ListFolder(Path("elsewhere")).empty());
+
+    EXPECT_EQ(SevenPassWipe(names.front(), nullptr), kSevenPassDone);
+    EXPECT_EQ(ListFolder(dir_), std::vector<std::string>{"elsewhere"});
+}
+
+TEST_F(SevenPassTest, ProbeFileSizeReportsFilesOnly) {
+    WriteFile(Path("file"), SampleContent(12345));
+    fs::create_directory(Path("folder"));
+    EXPECT_EQ(ProbeFileSize(Path("file").string()), 12345);
+    EXPECT_EQ(ProbeFileSize(Path("folder").string()), -1);
+    EXPECT_EQ(ProbeFileSize(Path("missing").string()), -1);
+    platform::CurrentDirectoryGuard back;
+    ASSERT_TRUE(platform::SetCurrentDirectory(dir_.string()));
+    EXPECT_EQ(ProbeFileSize("file"), 12345);
+}
+
+}  // namespace
+}  // namespace shred::testing
