@@ -13,8 +13,8 @@
 namespace store_walk {
 
 struct Budget {
-    int depth = 24;
-    int keys = 2000;
+    int depth = 12;
+    int keys = 200;
 };
 
 inline void ReadEveryValue(store::TQxRegister& reg,

@@ -190,7 +190,6 @@ void TQxRegister::InitNew() {
 // header at once, with every link shifted, so that it can be saved (and
 // enciphered) in the only header form the store writes.
 void TQxRegister::RebaseShortHeader() {
-    const int32_t shift = kHeaderSize - kShortHeaderSize;
     const int32_t bodySize = working_->GetSize() - kShortHeaderSize;
     {
         TQxMapFileStream body;
@@ -205,7 +204,9 @@ void TQxRegister::RebaseShortHeader() {
     header_.PasswordDigest.clear();
     header_.SaveToStream(*working_);
 
-    const auto moved = [shift](uint32_t offset) { return offset == 0 ? 0 : offset + shift; };
+    const auto moved = [](uint32_t offset) {
+        return offset == 0 ? 0 : offset + uint32_t{kHeaderSize - kShortHeaderSize};
+    };
     std::vector<uint32_t> pending{static_cast<uint32_t>(kHeaderSize)};
     std::unordered_set<uint32_t> done;
     TQxRBlockItem item;
@@ -391,12 +392,11 @@ uint32_t TQxRegister::FindKeyByPath(const std::string& keyPath) {
     const size_t first = (!parts.empty() && parts[0] == kRootKeyName) ? 1 : 0;
     TQxRBlockItem current = root_;
     for (size_t i = first; i < parts.size(); ++i) {
-        current.Path = KeyPathOf(current);
         const uint32_t found = FindChild(current, parts[i]);
         if (found == 0) return 0;
-        const std::string path = current.Path;
+        const std::string parentPath = KeyPathOf(current);
         ReadRecord(found, current);
-        current.Path = path;
+        current.Path = parentPath;
     }
     return current.Offset;
 }
@@ -420,12 +420,11 @@ uint32_t TQxRegister::CreateKeyPath(const std::string& keyPath) {
     const size_t first = (!parts.empty() && parts[0] == kRootKeyName) ? 1 : 0;
     TQxRBlockItem current = root_;
     for (size_t i = first; i < parts.size(); ++i) {
-        const std::string path = KeyPathOf(current);
-        current.Path = path;
         uint32_t at = FindChild(current, parts[i]);
         if (at == 0) at = CreateItem(parts[i], current, btKey);
+        const std::string parentPath = KeyPathOf(current);
         ReadRecord(at, current);
-        current.Path = path;
+        current.Path = parentPath;
         // A value on the way cannot hold keys.
         if (!current.IsKey()) return 0;
     }

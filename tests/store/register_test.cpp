@@ -169,6 +169,7 @@ TEST_F(RegisterTest, KeyPaths) {
 
     ASSERT_TRUE(reg.OpenKey("A.B", true));
     EXPECT_EQ(reg.OpenKeyPath(), "A.B");
+    EXPECT_EQ(reg.KeyCache().Entries(), (std::vector<std::string>{"A=75", "A.B=94"}));
     reg.WriteInteger("V", 5);
     reg.CloseKey();
     ASSERT_TRUE(reg.OpenKey("RootKey.A.B", false));
@@ -277,7 +278,9 @@ TEST_F(RegisterTest, KeyCacheIsBoundedAndForgetsDeletedSubtrees) {
         reg.CloseKey();
     }
     EXPECT_EQ(reg.KeyCache().Count(), 1000u);
-    EXPECT_EQ(reg.KeyCache().Entries().back(), reg.KeyCache().Entries().back());
+    const std::vector<std::string> entries = reg.KeyCache().Entries();
+    EXPECT_EQ(entries.back().rfind("Top.K1004=", 0), 0u) << entries.back();
+    EXPECT_EQ(entries.front().rfind("Top.K5=", 0), 0u) << entries.front();
     ASSERT_TRUE(reg.OpenKey("Top.K5.Deep.Deeper", true));
     reg.WriteInteger("V", 1);
     reg.CloseKey();

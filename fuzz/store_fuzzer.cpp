@@ -1,0 +1,41 @@
+// Opens arbitrary bytes as a store file and, when it opens, walks every key
+// and value. Enciphered inputs are opened with the pass phrase "fuzz", the
+// one the seed corpus uses.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <string>
+
+#include "platform/runtime.h"
+#include "store/qx_register.h"
+#include "store_walk.h"
+
+namespace {
+
+const std::string& InputPath() {
+    static const std::string path =
+        platform::CreateTempFile(platform::TempDirectory(), "rivuva-store-fuzz-");
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    {
+        std::ofstream out(InputPath(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    try {
+        store::TQxRegister reg;
+        reg.SetEncryptString("fuzz");
+        reg.SetFileName(InputPath());
+        reg.Open();
+        store_walk::WalkStore(reg);
+        reg.Close();
+    } catch (const std::exception&) {
+        // Refusing a damaged file is the expected outcome; only crashes,
+        // hangs and bad memory accesses are findings.
+    }
+    return 0;
+}
