@@ -39,6 +39,11 @@ bool ReplaceFile(const std::string& source, const std::string& target, uint32_t*
     if (::lstat(target.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) return Fail(kErrorCantResolve, error);
         if (!S_ISREG(st.st_mode)) return Fail(kErrorAccessDenied, error);
+        // Ownership can only be kept by a privileged process; others keep
+        // their own, as any rewrite by them would.
+        if (::chown(source.c_str(), st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+            return Fail(ErrorCodeFromErrno(errno), error);
+        }
         if (::chmod(source.c_str(), st.st_mode & 07777) != 0) {
             return Fail(ErrorCodeFromErrno(errno), error);
         }

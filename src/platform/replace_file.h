@@ -8,9 +8,9 @@
 namespace platform {
 
 // Renames source over target, replacing it. The source takes the target's
-// permission bits first (when the target exists), and the directory entry is
-// forced to the disk afterwards. Both must be in the same directory. Refuses
-// a target that is not a regular file (a link, a folder, a device).
+// owner (where allowed) and permission bits first (when the target exists), and the directory entry
+// is forced to the disk afterwards. Both must be in the same directory. Refuses a target that is
+// not a regular file (a link, a folder, a device).
 bool ReplaceFile(const std::string& source, const std::string& target, uint32_t* error = nullptr);
 
 // The folder part of a path, with a trailing "/" ("./" for a bare name).

@@ -50,6 +50,8 @@ class TQxMapFileStream : public TQxStream {
     int64_t Capacity() const;
     const std::string& FileName() const { return fileName_; }
     bool IsTemporary() const { return isTemporary_; }
+    // False once the mapping is gone (a failed growth, or CloseAndFlush).
+    bool IsUsable() const { return mapping_ != nullptr && !broken_; }
     // True when the stream lives in system memory instead of its file.
     bool InSystemMemory() const;
     // Cuts the backing file to the size, forces it to the disk and releases

@@ -168,6 +168,9 @@ int TQxRegister::LoadFromFile(const std::string& name, bool create) {
 }
 
 void TQxRegister::Clear() {
+    // A working copy that lost its mapping is replaced, so the store object
+    // stays usable for the next Open.
+    if (!working_->IsUsable()) working_ = std::make_unique<TQxMapFileStream>();
     working_->Clear();
     keyCache_.Clear();
     root_.Clear();

@@ -5,6 +5,23 @@
 // Calling order: construct, set properties, Open, then any number of
 // (OpenKey, value operations, CloseKey), Close. One key is open at a time.
 // Every refusal throws ERegisterException and leaves the state unchanged.
+//
+// Contracts beyond the plain key/value model:
+// - A damaged or hostile file never crashes or loops: a link outside the
+//   body, a chain that loops, a name length of 0, a data size past the end or
+//   an unknown record type fail the operation that meets it with the
+//   damaged-file message (or "Stream read error" for a record cut short).
+//   When Open meets it, the store is left closed and ready for another Open.
+// - Close writes the new image beside the file, forces it to the disk and
+//   renames it over the file, keeping owner and permissions, so the file
+//   holds its old or its new content, never a mix. A file that exists but
+//   cannot be written is left untouched, without an error.
+// - A store read from the short 17-byte header is moved behind the 50-byte
+//   header when it is opened, every link shifted; it is saved in that form.
+// - Stream values (btStream) are read and written through ReadStream and
+//   WriteStream; like strings, data that grows moves to a new record.
+// - Names longer than 255 bytes are refused; a key path whose last part is a
+//   value opens nothing; deleting a key forgets every cached key below it.
 #pragma once
 
 #include <cstdint>
