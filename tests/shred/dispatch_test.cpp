@@ -17,6 +17,10 @@ struct TMethodCase {
     size_t chunkSize;
 };
 
+void PrintTo(const TMethodCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 std::string MethodName(const ::testing::TestParamInfo<TMethodCase>& info) {
     return info.param.name;
 }

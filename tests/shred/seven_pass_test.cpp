@@ -4,6 +4,7 @@
 
 #include "platform/directory.h"
 #include "platform/errors.h"
+#include "platform/seams.h"
 #include "shred_test_support.h"
 
 namespace shred::testing {
@@ -58,34 +59,27 @@ TEST_F(SevenPassTest, ProgressAndPassesFollowTheFileSize) {
     }
 }
 
-TEST_F(SevenPassTest, PassesWriteFFAnd00ThreeTimesThenF6) {
+TEST_F(SevenPassTest, PassesWriteFFAnd00ThreeTimesThenF6UnderARandomName) {
     const size_t size = 600000;
-    const fs::path file = Path("victim");
-    WriteFile(file, SampleContent(size));
-    // Each pass is visible at the first report of the next one, or at the
-    // final report for the last pass.
-    std::vector<std::string> seen;
-    std::vector<fs::path> names;
-    TWipeRecorder progress;
-    const TWipeProgressEvent record = progress.Callback();
-    size_t calls = 0;
-    auto callback = [&](int32_t position, bool& cancel) {
-        ++calls;
-        if (position != 100 && (calls - 1) % 3 == 0 && calls > 1) {
-            seen.push_back(ReadFile(OnlyEntry(dir_)));
-        }
-        if (calls == 1) names.push_back(OnlyEntry(dir_));
-        record(position, cancel);
-    };
-    ASSERT_EQ(SevenPassWipe(file.string(), callback), kSevenPassDone);
-    const uint8_t fills[] = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
-    ASSERT_EQ(seen.size(), 6u);
-    for (size_t pass = 0; pass < seen.size(); ++pass) {
-        EXPECT_EQ(seen[pass].size(), size);
-        EXPECT_TRUE(AllBytesAre(seen[pass], fills[pass])) << "pass " << pass + 1;
+    WriteFile(Path("victim"), SampleContent(size));
+    // What each pass left, taken when the pass is flushed.
+    std::vector<std::pair<std::string, std::string>> flushed;  // name, content
+    platform::seams::SetFlushHook([&flushed](const std::string& path) {
+        flushed.emplace_back(fs::path(path).filename().string(), ReadFile(path));
+        return 0u;
+    });
+    ASSERT_EQ(SevenPassWipe(Path("victim").string(), nullptr), kSevenPassDone);
+    platform::seams::ResetAll();
+
+    const uint8_t fills[] = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xF6};
+    ASSERT_EQ(flushed.size(), 7u);
+    for (size_t pass = 0; pass < flushed.size(); ++pass) {
+        SCOPED_TRACE(::testing::Message() << "pass " << pass + 1);
+        EXPECT_TRUE(IsWipeName(flushed[pass].first));
+        EXPECT_EQ(flushed[pass].first, flushed.front().first);
+        EXPECT_EQ(flushed[pass].second.size(), size);
+        EXPECT_TRUE(AllBytesAre(flushed[pass].second, fills[pass]));
     }
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_TRUE(IsWipeName(names.front().filename().string()));
 }
 
 TEST_F(SevenPassTest, CancelStopsRightAfterTheCallAndLeavesTheFileUnderItsRandomName) {
