@@ -2,16 +2,24 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 
 namespace ui {
+
+size_t qHash(const TPathKey& key, size_t seed) noexcept {
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(key.text.utf16()),
+                                    static_cast<size_t>(key.text.size()));
+    return std::hash<std::u16string_view>{}(units) ^ seed;
+}
 
 TEraseList::TEraseList(QObject* parent) : QAbstractTableModel(parent) {}
 
 int TEraseList::AddPaths(const QStringList& paths, const QString& type) {
     std::vector<TEraseRow> fresh;
     for (const QString& path : paths) {
-        if (paths_.contains(path)) continue;
-        paths_.insert(path);
+        TPathKey key{path};
+        if (paths_.contains(key)) continue;
+        paths_.insert(std::move(key));
         fresh.push_back(TEraseRow{path, type});
     }
     if (fresh.empty()) return 0;
@@ -39,7 +47,7 @@ void TEraseList::DeleteRows(const std::vector<bool>& doomed) {
 
 void TEraseList::RemoveRange(int first, int last) {
     beginRemoveRows(QModelIndex(), first, last);
-    for (int row = first; row <= last; ++row) paths_.remove(Row(row).Path);
+    for (int row = first; row <= last; ++row) paths_.remove(TPathKey{Row(row).Path});
     rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
     endRemoveRows();
 }

@@ -14,6 +14,15 @@ inline constexpr int kPathColumn = 0;
 inline constexpr int kTypeColumn = 1;
 inline constexpr int kEraseListColumns = 2;
 
+// A listed path as the duplicate test's hash set holds it. The key hashes
+// its UTF-16 code units with a fast non-cryptographic hash: the set is
+// probed once per added path, so hashing dominates a large add.
+struct TPathKey {
+    QString text;
+    friend bool operator==(const TPathKey& a, const TPathKey& b) { return a.text == b.text; }
+};
+size_t qHash(const TPathKey& key, size_t seed = 0) noexcept;
+
 struct TEraseRow {
     QString Path;  // exactly as the dialog returned it
     QString Type;  // only the exact text "File" makes a file row
@@ -31,7 +40,7 @@ class TEraseList : public QAbstractTableModel {
     // order given; a path repeated within paths is listed once. Views are
     // told once for the whole batch. Returns the number of rows appended.
     int AddPaths(const QStringList& paths, const QString& type);
-    bool Contains(const QString& path) const { return paths_.contains(path); }
+    bool Contains(const QString& path) const { return paths_.contains(TPathKey{path}); }
 
     // Deletes the rows whose flag is set (flags has one entry per row), from
     // the last row up; the rows behind a deleted one move up.
@@ -59,7 +68,7 @@ class TEraseList : public QAbstractTableModel {
     void RemoveRange(int first, int last);
 
     std::vector<TEraseRow> rows_;
-    QSet<QString> paths_;
+    QSet<TPathKey> paths_;
 };
 
 }  // namespace ui

@@ -17,6 +17,10 @@ struct EnableCase {
     bool delSelected, delUnselected, delAll, convert;
 };
 
+void PrintTo(const EnableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EnableRules : public WindowTest, public ::testing::WithParamInterface<EnableCase> {};
 
 TEST_P(EnableRules, FollowTheListAndTheSelection) {

@@ -49,6 +49,10 @@ struct MethodCase {
     int lastProgress;  // passes for Standard, percent otherwise
 };
 
+void PrintTo(const MethodCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EraseByMethod : public WindowTest, public ::testing::WithParamInterface<MethodCase> {};
 
 TEST_P(EraseByMethod, FilesAndFoldersGoAndTheRowsStay) {
@@ -117,6 +121,8 @@ TEST_F(EraseRun, ATypeOtherThanFileMakesAFolderRow) {
     AddFiles({file});
     QTableView* grid = w.gvConvert;
     w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     auto visibleEditor = [grid]() -> QLineEdit* {
         for (auto* editor : grid->viewport()->findChildren<QLineEdit*>()) {
             if (editor->isVisible()) return editor;
@@ -130,12 +136,14 @@ TEST_F(EraseRun, ATypeOtherThanFileMakesAFolderRow) {
     editor->selectAll();
     QTest::keyClicks(editor, "file");
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(w.EraseList().Row(0).Type, "file");
+    QCoreApplication::processEvents();  // the delegate commits through the event loop
+    EXPECT_EQ(w.EraseList().Row(0).Type.toStdString(), "file");
     EXPECT_EQ(visibleEditor(), nullptr);
 
     // The path cannot be edited at all.
-    grid->setCurrentIndex(w.EraseList().index(0, kPathColumn));
-    grid->edit(w.EraseList().index(0, kPathColumn));
+    const QRect pathCell = grid->visualRect(w.EraseList().index(0, kPathColumn));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, pathCell.center());
+    QCoreApplication::processEvents();
     EXPECT_EQ(visibleEditor(), nullptr);
     EXPECT_EQ(w.EraseList().Row(0).Path, file);
 

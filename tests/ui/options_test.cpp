@@ -58,6 +58,10 @@ struct LoadCase {
     QString expectedText;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class LoadOptions : public WindowTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadOptions, SetsFlagsAndSelectorAlike) {
