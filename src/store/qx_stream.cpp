@@ -1,6 +1,7 @@
 #include "store/qx_stream.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/mapping.h"
@@ -57,19 +58,21 @@ int32_t TQxMemoryStream::Write(const void* buffer, int32_t count) {
 }
 
 int32_t TQxMemoryStream::Seek(int32_t offset, int origin) {
+    int64_t target = position_;
     switch (origin) {
         case soBeginning:
-            position_ = offset;
+            target = offset;
             break;
         case soCurrent:
-            position_ += offset;
+            target = int64_t{position_} + offset;
             break;
         case soEnd:
-            position_ = GetSize() + offset;
+            target = int64_t{GetSize()} + offset;
             break;
         default:
             break;
     }
+    position_ = static_cast<int32_t>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX));
     return position_;
 }
 

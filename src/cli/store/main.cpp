@@ -23,8 +23,10 @@ using store::TQxRegister;
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-// Deeper than any real store; a damaged file whose keys loop stops here.
+// Deeper and larger than any real store; a damaged file whose keys lie
+// below themselves stops here.
 constexpr int kMaxDumpDepth = 64;
+constexpr long kMaxDumpKeys = 1000000;
 
 struct TypeName {
     const char* name;
@@ -133,8 +135,8 @@ std::string Join(const std::string& path, const std::string& name) {
     return path.empty() ? name : path + "." + name;
 }
 
-void DumpKey(TQxRegister& reg, const std::string& path, int depth) {
-    if (!reg.OpenKey(path, false)) return;
+void DumpKey(TQxRegister& reg, const std::string& path, int depth, long& budget) {
+    if (--budget < 0 || !reg.OpenKey(path, false)) return;
     std::vector<store::TQxChildInfo> children;
     try {
         children = reg.ListChildren();
@@ -153,7 +155,7 @@ void DumpKey(TQxRegister& reg, const std::string& path, int depth) {
         if (child.BlockType != store::btKey) continue;
         const std::string childPath = Join(path, child.Name);
         std::cout << childPath << "/\n";
-        DumpKey(reg, childPath, depth + 1);
+        DumpKey(reg, childPath, depth + 1, budget);
     }
 }
 
@@ -218,9 +220,10 @@ int RunCommand(TQxRegister& reg, const std::string& command, const std::vector<s
         reg.OpenKey("", false);
         top = reg.ListChildren();
         reg.CloseKey();
+        long budget = kMaxDumpKeys;
         for (const auto& child : top) {
             std::cout << child.Name << "/\n";
-            DumpKey(reg, child.Name, 1);
+            DumpKey(reg, child.Name, 1, budget);
         }
         return kExitOk;
     }
