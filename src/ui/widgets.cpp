@@ -27,7 +27,7 @@ QToolButton {
     border: 1px solid transparent;
     border-radius: 3px;
     background: transparent;
-    padding: 2px 4px;
+    padding: 2px 3px;
     color: #1E2B3C;
 }
 QToolButton:hover {
@@ -46,12 +46,12 @@ QToolButton:disabled {
     background: #EDEEF0;
 }
 QToolButton[popupMode="1"] {
-    padding-right: 16px;
+    padding-right: 0px;
 }
 QToolButton::menu-button {
     border: none;
     border-left: 1px solid transparent;
-    width: 14px;
+    width: 12px;
 }
 QToolButton::menu-button:hover {
     border-left-color: #86A9D8;

@@ -28,7 +28,7 @@ QToolButton* AddGlowButton(QWidget* panel, int left, const QString& picture) {
     auto* button = new QToolButton(panel);
     button->setGeometry(left, 10, 120, 50);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIconSize(QSize(32, 32));
+    button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     button->setIcon(Picture(picture));
     button->setFocusPolicy(Qt::NoFocus);
@@ -53,13 +53,14 @@ void TfrmWipe::CreateActions() {
     actDelunselected =
         make(QStringLiteral("actDelunselected"), QStringLiteral("Delete Unselected"), {});
     actDelall = make(QStringLiteral("actDelall"), QStringLiteral("Delete All Listing"), {});
-    ActConvert = make(QStringLiteral("ActConvert"), QStringLiteral("&Erase Now"),
-                      QStringLiteral("erase-now"));
+    // No picture: the menu bar shows this action as an entry of its own and
+    // would draw a picture in place of the caption.
+    ActConvert = make(QStringLiteral("ActConvert"), QStringLiteral("&Erase Now"), {});
     Order1 = make(QStringLiteral("Order1"), QStringLiteral("Website..."), {});
     About1 = make(QStringLiteral("About1"), QStringLiteral("About..."), {});
     Close1 = make(QStringLiteral("Close1"), QStringLiteral("Close"), {});
     // The menus show the pictures only on the toolbar.
-    for (QAction* action : {ActaddURL, actAddFiles, actDelSelected, ActConvert}) {
+    for (QAction* action : {ActaddURL, actAddFiles, actDelSelected}) {
         action->setIconVisibleInMenu(false);
     }
 
@@ -162,7 +163,7 @@ void TfrmWipe::CreateMethodSelector(QWidget* client) {
     RzBitBtn1->setText(ActConvert->text());
     // Alt+E belongs to the menu bar's entry, which runs the same action.
     RzBitBtn1->setShortcut(QKeySequence());
-    RzBitBtn1->setIcon(ActConvert->icon());
+    RzBitBtn1->setIcon(Picture(QStringLiteral("erase-now")));
     RzBitBtn1->setIconSize(QSize(32, 32));
     QFont bold = ProgramFont();
     bold.setBold(true);
