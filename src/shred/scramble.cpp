@@ -7,12 +7,17 @@
 #include "platform/errors.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
+#include "platform/writeback.h"
 #include "shred/report.h"
 
 namespace shred {
 namespace {
 
 using TChunkBuffer = std::array<uint8_t, kScrambleChunkSize>;
+
+// Encrypted chunks are handed to the disk in runs of this many bytes while
+// the loop goes on, so the final flush has little left to wait for.
+constexpr int64_t kWriteBackRun = int64_t{1} << 20;
 
 // The per-file secrets, wiped on every way out.
 struct TScrambleSecrets {
@@ -123,6 +128,9 @@ uint64_t EncryptChunks(platform::File& file, TCbcChain& chain, const TWipeProgre
         const size_t n = ReadChunk(file, offset, buffer, kScrambleChunkSize);
         read += n;
         EncryptInPlace(file, chain, offset, buffer, n);
+        const int64_t end = offset + chunkSize;
+        if (end % kWriteBackRun == 0)
+            platform::StartWriteBack(file, end - kWriteBackRun, kWriteBackRun);
     }
     if (tail == 0 || cancel) return read;
     const int64_t offset = count * chunkSize;
