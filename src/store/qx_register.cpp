@@ -507,6 +507,9 @@ void TQxRegister::WriteValue(const std::string& name, const TQxValue& value, uin
 void TQxRegister::WriteValueRecord(const std::string& name, const TQxValue& value, uint8_t type,
                                    TQxStream* data) {
     RequireKeyOpen();
+    // Only value types can be written; a key or a cleared item written here
+    // would leave a link to nothing.
+    if (!IsValueType(type)) throw ERegisterException(msg::kTypeMismatch);
     uint32_t at = FindChild(openKey_, name);
     TQxRBlockItem item;
     if (at == 0) {
@@ -516,9 +519,10 @@ void TQxRegister::WriteValueRecord(const std::string& name, const TQxValue& valu
         ReadRecord(at, item);
         if (item.BlockType != type) throw ERegisterException(msg::kTypeMismatch);
         // Data that no longer fits moves to a new record at the end.
-        const uint32_t needed = type == btString   ? ValueAsString(value).size()
-                                : type == btStream ? static_cast<uint32_t>(data->GetSize())
-                                                   : 0;
+        const uint32_t needed = type == btString ? ValueAsString(value).size()
+                                : type == btStream && data != nullptr
+                                    ? static_cast<uint32_t>(data->GetSize())
+                                    : 0;
         if ((type == btString || type == btStream) && needed > item.DataSize) {
             DeleteValue(name);
             at = CreateItem(name, openKey_, type);

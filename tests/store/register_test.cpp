@@ -235,6 +235,12 @@ TEST_F(RegisterTest, ValuesOfEveryType) {
     EXPECT_EQ(StoreMessageOf([&] { reg.WriteString("i", "x"); }), "数据类型不匹配!");
     EXPECT_EQ(StoreMessageOf([&] { reg.WriteInteger("a=b", 1); }), "名称不能包含 '=','.' !");
     EXPECT_EQ(StoreMessageOf([&] { reg.WriteInteger("", 1); }), "名称不能为空!");
+    for (const int type : {0, 1, 2, 13}) {  // btNone, btDeleted, btKey, unknown
+        EXPECT_EQ(
+            StoreMessageOf([&] { reg.WriteValue("x", int32_t{1}, static_cast<uint8_t>(type)); }),
+            "数据类型不匹配!");
+    }
+    EXPECT_EQ(reg.ListChildren().size(), 10u);
     reg.CloseKey();
     reg.Close();
 }
@@ -311,11 +317,16 @@ TEST_F(RegisterTest, EncipheredRoundTrip) {
     plainBody[126 - 50] = 3;
     EXPECT_NE(Bytes(file.begin() + 50, file.end()), plainBody);
 
-    // With the pass phrase: read back, and saved enciphered again.
+    // With the pass phrase: read back, and saved enciphered again; the
+    // prompt is not asked.
     {
         TQxRegister reg;
         reg.SetFileName(StorePath());
         reg.SetEncryptString("secret");
+        reg.SetPasswordPrompt([]() -> std::string {
+            ADD_FAILURE() << "prompt asked";
+            return "";
+        });
         reg.Open();
         ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
         EXPECT_EQ(reg.ReadInteger("WipingMethod"), 3);
@@ -388,6 +399,22 @@ TEST_F(RegisterTest, ReadOnlyFileIsLeftExactlyAsItWas) {
     EXPECT_EQ(store_test::ReadAll(StorePath()), store_test::WorkedExample());
     EXPECT_EQ(std::filesystem::last_write_time(StorePath()), before);
     EXPECT_EQ(dir_.EntryCount(), 1u);
+}
+
+TEST_F(RegisterTest, LinkedStoreFileIsNeitherReadNorReplaced) {
+    const std::string target = dir_.File("target.dat");
+    store_test::WriteAll(target, store_test::WorkedExample());
+    std::filesystem::create_symlink(target, StorePath());
+    TQxRegister reg;
+    reg.SetFileName(StorePath());
+    EXPECT_EQ(StoreMessageOf([&] { reg.Open(); }),
+              "打开文件不成功.错误码:-3 ,错误信息:打开文件不成功");
+    reg.SetInMemory(false);
+    reg.SetAutoCreate(true);
+    EXPECT_THROW(reg.Open(), store::ERegisterException);
+    EXPECT_TRUE(std::filesystem::is_symlink(StorePath()));
+    EXPECT_EQ(store_test::ReadAll(target), store_test::WorkedExample());
+    EXPECT_EQ(dir_.EntryCount(), 2u);
 }
 
 TEST_F(RegisterTest, SaveKeepsPermissionsAndLeavesNoOtherFile) {
