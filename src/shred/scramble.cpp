@@ -129,8 +129,9 @@ uint64_t EncryptChunks(platform::File& file, TCbcChain& chain, const TWipeProgre
         read += n;
         EncryptInPlace(file, chain, offset, buffer, n);
         const int64_t end = offset + chunkSize;
-        if (end % kWriteBackRun == 0)
+        if (end % kWriteBackRun == 0) {
             platform::StartWriteBack(file, end - kWriteBackRun, kWriteBackRun);
+        }
     }
     if (tail == 0 || cancel) return read;
     const int64_t offset = count * chunkSize;
