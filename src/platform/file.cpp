@@ -68,6 +68,29 @@ bool CheckBeforeOpen(const std::string& path, FileAccess access, FileDisposition
     return true;
 }
 
+off_t At(int64_t offset, size_t done) {
+    return static_cast<off_t>(offset + static_cast<int64_t>(done));
+}
+
+// Repeats a partial read or write until count bytes have moved, a step moves
+// nothing (end of file) or a step fails. Returns the bytes moved, or -1 when
+// nothing moved before the failure.
+template <typename Step>
+int64_t TransferAll(size_t count, uint32_t& lastError, Step step) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = step(done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            lastError = ErrorCodeFromErrno(errno);
+            return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
 }  // namespace
 
 File::~File() {
@@ -147,82 +170,42 @@ int64_t File::Position() const {
 
 int64_t File::Read(void* buffer, size_t count) {
     auto* out = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd_, out + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            lastError_ = ErrorCodeFromErrno(errno);
-            return done > 0 ? static_cast<int64_t>(done) : -1;
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return TransferAll(count, lastError_,
+                       [&](size_t done) { return ::read(fd_, out + done, count - done); });
 }
 
 int64_t File::ReadAt(int64_t offset, void* buffer, size_t count) {
     auto* out = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd_, out + done, count - done,
-                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            lastError_ = ErrorCodeFromErrno(errno);
-            return done > 0 ? static_cast<int64_t>(done) : -1;
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return TransferAll(count, lastError_, [&](size_t done) {
+        return ::pread(fd_, out + done, count - done, At(offset, done));
+    });
 }
 
 int64_t File::Write(const void* buffer, size_t count) {
-    const int64_t position = Position();
-    const uint32_t seam = seams::BeforeWrite(path_, position, count);
+    const uint32_t seam = seams::BeforeWrite(path_, Position(), count);
     if (seam == seams::kPretendWritten) {
         if (::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) < 0) return -1;
         return static_cast<int64_t>(count);
     }
-    if (seam != 0) {
-        lastError_ = seam;
-        return -1;
-    }
+    if (seam != 0) return FailWith(seam);
     const auto* in = static_cast<const char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(fd_, in + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            lastError_ = ErrorCodeFromErrno(errno);
-            return done > 0 ? static_cast<int64_t>(done) : -1;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return TransferAll(count, lastError_,
+                       [&](size_t done) { return ::write(fd_, in + done, count - done); });
 }
 
 int64_t File::WriteAt(int64_t offset, const void* buffer, size_t count) {
     const uint32_t seam = seams::BeforeWrite(path_, offset, count);
     if (seam == seams::kPretendWritten) return static_cast<int64_t>(count);
-    if (seam != 0) {
-        lastError_ = seam;
-        return -1;
-    }
+    if (seam != 0) return FailWith(seam);
     const auto* in = static_cast<const char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(fd_, in + done, count - done,
-                                   static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            lastError_ = ErrorCodeFromErrno(errno);
-            return done > 0 ? static_cast<int64_t>(done) : -1;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return TransferAll(count, lastError_, [&](size_t done) {
+        return ::pwrite(fd_, in + done, count - done, At(offset, done));
+    });
+}
+
+int64_t File::FailWith(uint32_t code) {
+    lastError_ = code;
+    return -1;
 }
 
 bool File::SetEnd() {

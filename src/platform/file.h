@@ -73,6 +73,8 @@ class File {
     int Descriptor() const { return fd_; }
 
   private:
+    int64_t FailWith(uint32_t code);
+
     int fd_ = -1;
     std::string path_;
     uint32_t lastError_ = 0;
