@@ -36,6 +36,15 @@ class TSelectionDialogs : public ui::TDialogs {
     std::string AskPassword() override { return {}; }
 };
 
+// The offscreen platform reports once per fixed-size window that it cannot
+// pass size hints on; that would bury the figures.
+void QuietSizeHintNotes(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (message.startsWith(QLatin1String("This plugin does not support propagateSizeHints"))) {
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 QStringList MakePaths() {
     QStringList paths;
     paths.reserve(kRows);
@@ -82,6 +91,7 @@ double QtGridFill(const QStringList& paths) {
 
 int main(int, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietSizeHintNotes);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     ui::ConfigureApplication(application);

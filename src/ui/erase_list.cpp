@@ -2,33 +2,49 @@
 
 #include <algorithm>
 #include <numeric>
-#include <string_view>
 
 namespace ui {
-
-size_t qHash(const TPathKey& key, size_t seed) noexcept {
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(key.text.utf16()),
-                                    static_cast<size_t>(key.text.size()));
-    return std::hash<std::u16string_view>{}(units) ^ seed;
-}
 
 TEraseList::TEraseList(QObject* parent) : QAbstractTableModel(parent) {}
 
 int TEraseList::AddPaths(const QStringList& paths, const QString& type) {
+    const int listed = RowCount();
     std::vector<TEraseRow> fresh;
-    for (const QString& path : paths) {
-        TPathKey key{path};
-        if (paths_.contains(key)) continue;
-        paths_.insert(std::move(key));
+    // Rows of this batch count as listed for the paths after them.
+    auto textOf = [&](uint32_t row) -> const QString& {
+        return row < static_cast<uint32_t>(listed) ? rows_[row].Path : fresh[row - listed].Path;
+    };
+    // Hashing the whole batch first lets the table slots be fetched from
+    // memory a few paths ahead of their test.
+    std::vector<uint32_t> hashes(static_cast<size_t>(paths.size()));
+    for (size_t i = 0; i < hashes.size(); ++i) hashes[i] = TPathIndex::HashOf(paths[qsizetype(i)]);
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        if (i + kAhead < hashes.size()) index_.Prefetch(hashes[i + kAhead]);
+        const QString& path = paths[qsizetype(i)];
+        const uint32_t hash = hashes[i];
+        if (index_.Find(path, hash, textOf) >= 0) continue;
+        index_.Insert(hash, listed + static_cast<int>(fresh.size()));
         fresh.push_back(TEraseRow{path, type});
     }
     if (fresh.empty()) return 0;
-    const int first = RowCount();
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(fresh.size()) - 1);
+    beginInsertRows(QModelIndex(), listed, listed + static_cast<int>(fresh.size()) - 1);
     rows_.insert(rows_.end(), std::make_move_iterator(fresh.begin()),
                  std::make_move_iterator(fresh.end()));
     endInsertRows();
     return static_cast<int>(fresh.size());
+}
+
+bool TEraseList::Contains(const QString& path) const {
+    return index_.Find(path, TPathIndex::HashOf(path),
+                       [this](uint32_t row) -> const QString& { return rows_[row].Path; }) >= 0;
+}
+
+void TEraseList::RebuildIndex() {
+    index_.Clear();
+    for (int row = 0; row < RowCount(); ++row) {
+        index_.Insert(TPathIndex::HashOf(Row(row).Path), row);
+    }
 }
 
 void TEraseList::DeleteRows(const std::vector<bool>& doomed) {
@@ -43,11 +59,11 @@ void TEraseList::DeleteRows(const std::vector<bool>& doomed) {
         RemoveRange(row, last);
         --row;
     }
+    RebuildIndex();
 }
 
 void TEraseList::RemoveRange(int first, int last) {
     beginRemoveRows(QModelIndex(), first, last);
-    for (int row = first; row <= last; ++row) paths_.remove(TPathKey{Row(row).Path});
     rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
     endRemoveRows();
 }
@@ -55,7 +71,7 @@ void TEraseList::RemoveRange(int first, int last) {
 void TEraseList::Clear() {
     beginResetModel();
     rows_.clear();
-    paths_.clear();
+    index_.Clear();
     endResetModel();
 }
 
@@ -88,6 +104,7 @@ void TEraseList::sort(int column, Qt::SortOrder order) {
         newRowOf[size_t(ranking[i])] = static_cast<int>(i);
     }
     rows_ = std::move(sorted);
+    RebuildIndex();
 
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
+
+#include "ui/path_index.h"
 
 namespace ui {
 
@@ -14,23 +15,14 @@ inline constexpr int kPathColumn = 0;
 inline constexpr int kTypeColumn = 1;
 inline constexpr int kEraseListColumns = 2;
 
-// A listed path as the duplicate test's hash set holds it. The key hashes
-// its UTF-16 code units with a fast non-cryptographic hash: the set is
-// probed once per added path, so hashing dominates a large add.
-struct TPathKey {
-    QString text;
-    friend bool operator==(const TPathKey& a, const TPathKey& b) { return a.text == b.text; }
-};
-size_t qHash(const TPathKey& key, size_t seed = 0) noexcept;
-
 struct TEraseRow {
     QString Path;  // exactly as the dialog returned it
     QString Type;  // only the exact text "File" makes a file row
 };
 
 // Paths are unique: equality is code unit for code unit over the whole text,
-// so case-sensitive and regardless of the row's type. A hash set mirrors the
-// path column, so the test costs O(1) per path.
+// so case-sensitive and regardless of the row's type. An index over the path
+// column, kept in step with the rows, makes the test O(1) per path.
 class TEraseList : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -40,7 +32,7 @@ class TEraseList : public QAbstractTableModel {
     // order given; a path repeated within paths is listed once. Views are
     // told once for the whole batch. Returns the number of rows appended.
     int AddPaths(const QStringList& paths, const QString& type);
-    bool Contains(const QString& path) const { return paths_.contains(TPathKey{path}); }
+    bool Contains(const QString& path) const;
 
     // Deletes the rows whose flag is set (flags has one entry per row), from
     // the last row up; the rows behind a deleted one move up.
@@ -66,9 +58,10 @@ class TEraseList : public QAbstractTableModel {
   private:
     static const QString& CellText(const TEraseRow& row, int column);
     void RemoveRange(int first, int last);
+    void RebuildIndex();
 
     std::vector<TEraseRow> rows_;
-    QSet<TPathKey> paths_;
+    TPathIndex index_;
 };
 
 }  // namespace ui

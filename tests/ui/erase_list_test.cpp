@@ -79,3 +79,27 @@ TEST(EraseList, OnlyTheTypeColumnTakesEdits) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST(EraseList, IndexStaysInStepThroughGrowthRemovalsAndSorts) {
+    TEraseList list;
+    QStringList paths;
+    for (int i = 0; i < 5000; ++i) paths << QStringLiteral("/p/%1").arg(i);
+    EXPECT_EQ(list.AddPaths(paths, kFileType), 5000);
+    EXPECT_EQ(list.AddPaths(paths, kFolderType), 0);
+
+    std::vector<bool> odd(5000);
+    for (size_t row = 0; row < odd.size(); ++row) odd[row] = row % 2 == 1;
+    list.DeleteRows(odd);
+    list.sort(kPathColumn, Qt::DescendingOrder);
+    for (int i = 0; i < 5000; ++i) {
+        EXPECT_EQ(list.Contains(QStringLiteral("/p/%1").arg(i)), i % 2 == 0) << i;
+    }
+    EXPECT_EQ(list.AddPaths(paths, kFileType), 2500);
+    EXPECT_EQ(list.RowCount(), 5000);
+}
+
+}  // namespace
+}  // namespace ui
