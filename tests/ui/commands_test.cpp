@@ -1,10 +1,14 @@
 // The list commands and their enable rules.
+#include <QApplication>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
+#include "ui/about_form.h"
 #include "ui/texts.h"
+#include "ui/url_label.h"
 #include "window_fixture.h"
 
 namespace ui::testing {
@@ -132,6 +136,28 @@ TEST_F(Commands, WebsiteOpensTheAddressOnceAndSwallowsErrors) {
     EXPECT_EQ(dialogs.openedUrls[1], QUrl(kWebsiteAddress));
     dialogs.openUrlThrows = true;
     EXPECT_NO_THROW(w.Order1Click());
+}
+
+TEST_F(Commands, AboutShowsAFreshModalBoxEachTime) {
+    TfrmWipe& w = Open();
+    w.show();
+    std::vector<TfrmAbout*> seen;
+    auto closeWhenShown = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* about = qobject_cast<TfrmAbout*>(QApplication::activeModalWidget());
+            ASSERT_NE(about, nullptr);
+            EXPECT_FALSE(about->RzURLLabel1->Visited());
+            about->RzURLLabel1->Click();
+            seen.push_back(about);
+            about->RzButton1->click();
+        });
+    };
+    closeWhenShown();
+    w.About1->trigger();
+    closeWhenShown();
+    w.AdvGlowButton4->click();
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(Commands, ProgressHandlersSetThePositionAndNeverCancel) {
