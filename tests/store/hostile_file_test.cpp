@@ -147,25 +147,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileFileTest, ::testing::ValuesIn(kCases), []
     return name;
 });
 
-// Inputs the fuzzer once found troublesome: each must open or fail cleanly.
-TEST(HostileFixtures, EveryFixtureFailsCleanlyOrWalks) {
-    const std::filesystem::path folder = RIVUVA_STORE_TEST_DATA;
-    if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no fixtures";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        store_test::ScratchDir dir;
-        const std::string path = dir.File("store.dat");
-        std::filesystem::copy_file(entry.path(), path);
-        TQxRegister reg;
-        reg.SetEncryptString("fuzz");
-        try {
-            reg.SetFileName(path);
-            reg.Open();
-            store_walk::WalkStore(reg);
-        } catch (const std::exception& e) {
-            SUCCEED() << entry.path() << ": " << e.what();
+// Opens a copy of file with the fuzzer's pass phrase and walks it; returns
+// the message of the failure, or kNoFailure.
+std::string WalkCopyOf(const std::filesystem::path& file) {
+    store_test::ScratchDir dir;
+    const std::string path = dir.File("store.dat");
+    std::filesystem::copy_file(file, path);
+    TQxRegister reg;
+    reg.SetEncryptString("fuzz");
+    bool opened = false;
+    return OpenAndWalk(reg, path, opened);
+}
+
+// Inputs the fuzzer once found troublesome (tests/store/data): each fails
+// cleanly or walks. The seed corpus walks without a failure.
+TEST(FuzzInputs, FixturesFailCleanlyAndSeedsWalk) {
+    const std::filesystem::path fixtures = RIVUVA_STORE_TEST_DATA;
+    if (std::filesystem::exists(fixtures)) {
+        for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+            WalkCopyOf(entry.path());
         }
-        reg.CloseKey();
     }
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(RIVUVA_STORE_SEED_CORPUS)) {
+        EXPECT_EQ(WalkCopyOf(entry.path()), kNoFailure) << entry.path();
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 2);
 }
 
 }  // namespace
