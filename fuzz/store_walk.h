@@ -52,12 +52,29 @@ inline std::vector<store::TQxChildInfo> VisitKey(store::TQxRegister& reg, const 
     return children;
 }
 
+// Creates a key below path and removes it again.
+inline void AddAndRemoveKey(store::TQxRegister& reg, const std::string& path) {
+    const std::string name = "walk~key";
+    if (!reg.OpenKey(path.empty() ? name : path + "." + name, true)) return;
+    reg.CloseKey();
+    if (!reg.OpenKey(path, false)) return;
+    try {
+        reg.DeleteValue(name);
+    } catch (...) {
+        reg.CloseKey();
+        throw;
+    }
+    reg.CloseKey();
+}
+
 inline void WalkKey(store::TQxRegister& reg, const std::string& path, int depth, Budget& budget) {
     if (depth > budget.depth || --budget.keys < 0) return;
     for (const auto& child : VisitKey(reg, path)) {
         if (child.BlockType != store::btKey) continue;
         WalkKey(reg, path.empty() ? child.Name : path + "." + child.Name, depth + 1, budget);
     }
+    // Last, so that the reads meet the file as it was given.
+    AddAndRemoveKey(reg, path);
 }
 
 // Walks the whole open store.
