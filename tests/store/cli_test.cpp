@@ -46,6 +46,11 @@ TEST(StoreCli, CreateSetGetDumpDelete) {
     EXPECT_EQ(RunTool({file, "set", "A.B", "s", "string", "say \"hi\"\n"}).code, 0);
     EXPECT_EQ(RunTool({file, "set", "A", "on", "boolean", "true"}).code, 0);
     EXPECT_EQ(RunTool({file, "set", "A", "c", "currency", "-1.5"}).code, 0);
+    EXPECT_EQ(RunTool({file, "set", "T", "d", "date", "45000.75"}).code, 0);
+    EXPECT_EQ(RunTool({file, "set", "T", "t", "time", "45000.75"}).code, 0);
+    EXPECT_EQ(RunTool({file, "get", "T", "d"}).out, "45000\n");
+    EXPECT_EQ(RunTool({file, "get", "T", "t"}).out, "0.75\n");
+    EXPECT_EQ(RunTool({file, "delete", "RootKey", "T"}).code, 0);
     const Result get = RunTool({file, "get", "wipeopt", "wipingmethod"});
     EXPECT_EQ(get.code, 0);
     EXPECT_EQ(get.out, "2\n");
@@ -74,6 +79,9 @@ TEST(StoreCli, PassPhrases) {
     EXPECT_EQ(RunTool({"--password", "wrong", file, "dump"}).code, 1);
     EXPECT_EQ(RunTool({"--password", "pw", file, "passwd", ""}).code, 0);
     EXPECT_EQ(RunTool({file, "get", "K", "v"}).out, "-9\n");
+    EXPECT_EQ(RunTool({file, "passwd", "new"}).code, 0);
+    EXPECT_EQ(RunTool({file, "get", "K", "v"}).code, 1);
+    EXPECT_EQ(RunTool({"--password", "new", file, "get", "K", "v"}).out, "-9\n");
 }
 
 TEST(StoreCli, UsageAndStoreErrors) {
