@@ -7,16 +7,28 @@
 #include <fstream>
 #include <string>
 
+#include "platform/fs.h"
 #include "platform/runtime.h"
 #include "store/qx_register.h"
 #include "store_walk.h"
 
 namespace {
 
+// The file each input is written to; removed when the fuzzer exits.
+class InputFile {
+  public:
+    InputFile()
+        : path_(platform::CreateTempFile(platform::TempDirectory(), "rivuva-store-fuzz-")) {}
+    ~InputFile() { platform::DeleteFile(path_); }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
 const std::string& InputPath() {
-    static const std::string path =
-        platform::CreateTempFile(platform::TempDirectory(), "rivuva-store-fuzz-");
-    return path;
+    static const InputFile file;
+    return file.Path();
 }
 
 }  // namespace
