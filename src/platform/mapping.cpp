@@ -10,6 +10,19 @@
 
 namespace platform {
 
+namespace {
+
+seams::MappingGrowthHook& GrowthHook() {
+    static seams::MappingGrowthHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void seams::SetMappingGrowthHook(MappingGrowthHook hook) {
+    GrowthHook() = std::move(hook);
+}
+
 MappedView::~MappedView() {
     Reset();
 }
@@ -107,6 +120,12 @@ bool FileMapping::SetCapacity(int64_t capacity, uint32_t& error) {
     if (readOnly_ || !IsValid() || capacity < 0) {
         error = kErrorInvalidParameter;
         return false;
+    }
+    if (capacity > capacity_ && GrowthHook()) {
+        if (const uint32_t code = GrowthHook()(capacity); code != 0) {
+            error = code;
+            return false;
+        }
     }
     if (::ftruncate(Descriptor(), static_cast<off_t>(capacity)) != 0) {
         error = ErrorCodeFromErrno(errno);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/file.h"
 
@@ -80,5 +81,12 @@ class FileMapping {
     int64_t capacity_ = 0;
     bool readOnly_ = false;
 };
+
+namespace seams {
+// Test seam: called before a mapping's capacity grows; a non-zero code makes
+// the growth fail with it. Production code never installs one.
+using MappingGrowthHook = std::function<uint32_t(int64_t capacity)>;
+void SetMappingGrowthHook(MappingGrowthHook hook);
+}  // namespace seams
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "platform/attributes.h"
+#include "platform/errors.h"
+#include "platform/mapping.h"
 #include "platform/runtime.h"
 #include "store/qx_map_file_stream.h"
 #include "store_test_util.h"
@@ -152,6 +154,23 @@ TEST(MapFileStream, UnwritableFileIsReplacedBySystemMemory) {
         EXPECT_EQ(back, data);
     }
     EXPECT_EQ(store_test::ReadAll(path), original);
+}
+
+TEST(MapFileStream, FailedGrowthRefusesFurtherWrites) {
+    TQxMapFileStream stream;
+    const Bytes data = Pattern(100, 9);
+    stream.WriteBuffer(data.data(), 100);
+    platform::seams::SetMappingGrowthHook([](int64_t) { return platform::kErrorDiskFull; });
+    stream.SetPosition(kBlock + 10);
+    EXPECT_EQ(MessageOf([&] { stream.WriteBuffer(data.data(), 100); }), "创建映象失败!");
+    platform::seams::SetMappingGrowthHook(nullptr);
+    EXPECT_FALSE(stream.IsUsable());
+    EXPECT_EQ(stream.GetSize(), 100);
+    // Nothing lands in the old window, and nothing is read from it.
+    stream.SetPosition(0);
+    EXPECT_EQ(MessageOf([&] { stream.WriteBuffer(data.data(), 10); }), "创建映象失败!");
+    uint8_t byte = 0;
+    EXPECT_EQ(stream.Read(&byte, 1), 0);
 }
 
 TEST(MapFileStream, LongCopiesLetMessagesRun) {

@@ -5,6 +5,7 @@
 
 #include "platform/attributes.h"
 #include "platform/errors.h"
+#include "platform/mapping.h"
 #include "platform/seams.h"
 #include "store/qx_encrypt.h"
 #include "store/qx_register.h"
@@ -15,6 +16,15 @@ namespace {
 using store::TQxRegister;
 using store_test::Bytes;
 using store_test::ScratchDir;
+
+std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(nothing thrown)";
+}
 
 std::string StoreMessageOf(const std::function<void()>& action) {
     try {
@@ -475,6 +485,32 @@ TEST_F(RegisterTest, EncryptedByteTwoReadsAsPlain) {
     store_test::WriteAll(StorePath(), file);
     TQxRegister reg;
     reg.SetFileName(StorePath());
+    reg.Open();
+    ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
+    EXPECT_EQ(reg.ReadInteger("WipingMethod"), 2);
+    reg.CloseKey();
+    reg.Close();
+}
+
+TEST_F(RegisterTest, StoreRecoversFromAWorkingCopyThatCouldNotGrow) {
+    MakeStore("WipeOpt", [](TQxRegister& reg) { reg.WriteInteger("WipingMethod", 2); });
+    TQxRegister reg;
+    reg.SetFileName(StorePath());
+    reg.Open();
+    ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
+    platform::seams::SetMappingGrowthHook([](int64_t) { return platform::kErrorDiskFull; });
+    EXPECT_EQ(MessageOf([&] { reg.WriteString("Big", std::string(2 << 20, 'b')); }),
+              "创建映象失败!");
+    platform::seams::SetMappingGrowthHook(nullptr);
+    reg.CloseKey();
+    // The save fails as well: the file keeps its content and the store stays
+    // open until it is closed again.
+    EXPECT_THROW(reg.Close(), std::exception);
+    EXPECT_EQ(store_test::ReadAll(StorePath()), store_test::WorkedExample());
+    EXPECT_EQ(dir_.EntryCount(), 1u);
+    reg.SetInMemory(true);  // nothing left worth saving
+    reg.Close();
+    reg.SetInMemory(false);
     reg.Open();
     ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
     EXPECT_EQ(reg.ReadInteger("WipingMethod"), 2);
