@@ -162,9 +162,11 @@ int32_t SevenPassOverwrite(const std::string& path, const TWipeProgressEvent& on
 }
 
 int64_t ProbeFileSize(const std::string& path) {
+    // Searched as given: a relative name resolves against the current
+    // directory all the same, and a file deeper than the longest full path
+    // the system accepts is still found.
     platform::FindData entry;
-    if (platform::FindFile(platform::FullPath(path), platform::kSearchMaskFiles, entry) !=
-        platform::kErrorSuccess) {
+    if (platform::FindFile(path, platform::kSearchMaskFiles, entry) != platform::kErrorSuccess) {
         return -1;
     }
     return static_cast<int64_t>(entry.size);

@@ -138,6 +138,36 @@ TEST_P(WalkMethodTest, FifoIsLeftWithoutBlockingAndItsFolderStays) {
     EXPECT_EQ(fs::current_path(), startDirectory_);
 }
 
+// The walk hands bare names at any depth; no method may depend on the full
+// path of a file, which here is longer than the system resolves.
+TEST_P(WalkMethodTest, TreeDeeperThanThePathLimitIsErasedByEveryMethod) {
+    const fs::path listed = Listed();
+    const std::string level(40, 'd');
+    constexpr int kDepth = 110;  // 110 * 41 characters, past 4096
+    fs::create_directories(listed);
+    fs::current_path(listed);
+    int files = 0;
+    for (int i = 0; i < kDepth; ++i) {
+        if (i % 20 == 0 || i == kDepth - 1) {
+            WriteFile("file", "content at depth " + std::to_string(i));
+            ++files;
+        }
+        fs::create_directory(level);
+        fs::current_path(level);
+    }
+    fs::current_path(startDirectory_);
+    RecordingDispatch dispatch(GetParam());
+
+    EXPECT_TRUE(EraseFolderRow(listed.string(), dispatch.Fn()));
+
+    EXPECT_EQ(dispatch.Handed().size(), static_cast<size_t>(files));
+    EXPECT_EQ(fs::current_path(), startDirectory_);
+    if (fs::exists(fs::symlink_status(listed))) {
+        // Clean up what survived: the fixture cannot remove paths this long.
+        EraseFolderRow(listed.string(), [](const std::string& name) { return fs::remove(name); });
+    }
+}
+
 // Under Standard a file that cannot be opened raises: the walk of the listed
 // folder ends there, nothing visited later is touched, and the current
 // directory is back where the walk started.
