@@ -91,6 +91,23 @@ TEST_F(ShredFolderTest, RelativeAndTrailingSeparatorPaths) {
     EXPECT_EQ(fs::current_path(), root_);
 }
 
+// From a current directory that was removed, a relative path still leads to
+// its folder, but the folder's full path cannot be known: refused, never
+// taken as a path below "/" (which would name another folder, or none and
+// pass for erased).
+TEST_F(ShredFolderTest, RelativeFolderFromARemovedCurrentDirectoryIsRefused) {
+    const fs::path folder = MakeFolder("relative");
+    fs::create_directory(root_ / "gone");
+    fs::current_path(root_ / "gone");
+    fs::remove(root_ / "gone");
+
+    EXPECT_EQ(Run({"--method", "standard", "../relative"}), kExitSomeFailed);
+
+    EXPECT_EQ(err_.str().rfind("rivuva-shred: ../relative: ", 0), 0u) << err_.str();
+    EXPECT_EQ(ReadFile(folder / "a" / "b" / "two"), "content of a/b/two");
+    EXPECT_TRUE(fs::is_directory(folder / "empty" / "deeper"));
+}
+
 TEST_F(ShredFolderTest, FolderHoldingAFifoIsReportedAndKept) {
     const fs::path folder = MakeFolder("with-fifo");
     const std::string mkfifo = "mkfifo '" + (folder / "a" / "pipe").string() + "'";

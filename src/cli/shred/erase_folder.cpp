@@ -64,7 +64,13 @@ TPathOutcome EraseFolderPath(const std::string& path, const TMethodFlags& flags,
         }
     };
     // The walk removes an empty folder by its path from the parent, so it
-    // needs the absolute form.
+    // needs the absolute form; without a readable current directory a
+    // relative path would be taken from "/" and name another folder.
+    if (path.front() != '/' && platform::GetCurrentDirectory().empty()) {
+        return {false,
+                "the current folder cannot be determined, so a relative path cannot be "
+                "resolved; give the full path"};
+    }
     if (walk::EraseFolderRow(platform::FullPath(path), wipeFile)) return {true, ""};
     return {false, record.Reason()};
 }
