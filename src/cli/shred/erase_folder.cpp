@@ -45,12 +45,8 @@ struct TWalkRecord {
 TPathOutcome EraseFolderPath(const std::string& path, const TMethodFlags& flags,
                              TProgressLine& progress) {
     TWalkRecord record;
-    const TWipeProgressEvent onWipe = [&progress](int32_t position, bool&) {
-        progress.Show(position);
-    };
-    const TPassProgressEvent onPass = [&progress](int32_t done, int32_t total, bool&) {
-        progress.Show(total > 0 ? done * 100 / total : 100);
-    };
+    const TWipeProgressEvent onWipe = progress.WipeCallback();
+    const TPassProgressEvent onPass = progress.PassCallback();
     const walk::WipeFileFn wipeFile = [&](const std::string& name) {
         TProgressScope scope(progress, path);
         try {

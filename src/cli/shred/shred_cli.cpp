@@ -102,6 +102,15 @@ void TProgressLine::Show(int percent) {
     err_ << '\r' << kProgram << ": " << path_ << ": " << percent << '%' << std::flush;
 }
 
+TWipeProgressEvent TProgressLine::WipeCallback() {
+    return [this](int32_t position, bool&) { Show(position); };
+}
+
+TPassProgressEvent TProgressLine::PassCallback() {
+    return
+        [this](int32_t done, int32_t total, bool&) { Show(total > 0 ? done * 100 / total : 100); };
+}
+
 void TProgressLine::End() {
     if (!enabled_ || shown_ < 0) return;
     err_ << "\r\033[K" << std::flush;
@@ -122,16 +131,11 @@ TPathOutcome ErasePath(const std::string& path, const TMethodFlags& flags,
         case platform::EntryKind::kRegular:
             break;
     }
-    const TWipeProgressEvent onWipe = [&progress](int32_t position, bool&) {
-        progress.Show(position);
-    };
-    const TPassProgressEvent onPass = [&progress](int32_t done, int32_t total, bool&) {
-        progress.Show(total > 0 ? done * 100 / total : 100);
-    };
     progress.Begin(path);
     TPathOutcome outcome;
     try {
-        outcome.erased = shred::WipeFile(flags, path, onWipe, onPass);
+        outcome.erased =
+            shred::WipeFile(flags, path, progress.WipeCallback(), progress.PassCallback());
         if (!outcome.erased) {
             outcome.reason = kind == platform::EntryKind::kSymlink ? "the link could not be removed"
                                                                    : FailureReason(flags);

@@ -27,6 +27,10 @@ class TProgressLine {
     TProgressLine(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
     void Begin(const std::string& path);
     void Show(int percent);
+    // The engine's two callbacks, drawing on this line: a percentage as it
+    // comes, passes done as a share of all passes.
+    TWipeProgressEvent WipeCallback();
+    TPassProgressEvent PassCallback();
     // Clears the line, so that a message can follow on a clean line.
     void End();
 
