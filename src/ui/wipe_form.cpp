@@ -157,9 +157,15 @@ void TfrmWipe::ActConvertExecute() {
         return;
     }
     if (!dialogs_.Confirm(this, kConfirmMessage)) return;
+    erasing_ = true;
     const int rows = list_.RowCount();
     for (int row = 0; row < rows; ++row) EraseRow(row);
+    erasing_ = false;
     dialogs_.Information(this, kErasingCompleteMessage);
+    if (closeWaiting_) {
+        closeWaiting_ = false;
+        close();
+    }
 }
 
 // A failure ends the handling of its row only; nothing is reported per row.
@@ -279,6 +285,14 @@ void TfrmWipe::FormCreate() {
 }
 
 void TfrmWipe::closeEvent(QCloseEvent* event) {
+    // The three-pass overwrite lets window events through, and a close
+    // request from the window manager is one of them. Like a click, it waits
+    // until the run has gone through every row.
+    if (erasing_) {
+        closeWaiting_ = true;
+        event->ignore();
+        return;
+    }
     if (saving_) {
         // The close already under way finishes the job.
         event->ignore();

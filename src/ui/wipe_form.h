@@ -134,6 +134,8 @@ class TfrmWipe : public QMainWindow {
     std::string settingsPath_;
     bool FCancelled = false;
     bool saving_ = false;
+    bool erasing_ = false;
+    bool closeWaiting_ = false;
     bool centred_ = false;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

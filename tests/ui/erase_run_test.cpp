@@ -115,6 +115,31 @@ TEST_F(EraseRun, ASecondRunSkipsVanishedFilesAndStillCompletes) {
     EXPECT_EQ(w.EraseList().RowCount(), 3);
 }
 
+// A close request delivered while a file is being shredded (the three-pass
+// overwrite lets window events through) waits for the run to end.
+TEST_F(EraseRun, ACloseRequestDuringARunWaitsForItsEnd) {
+    TfrmWipe& w = Open();
+    w.show();
+    const QString a = MakeFile("a");
+    const QString b = MakeFile("b");
+    AddFiles({a, b});
+    bool openDuringRun = false;
+    duringDispatch = [&] {
+        if (calls.size() != 1) return;
+        w.close();
+        openDuringRun = w.isVisible();
+    };
+
+    w.ActConvert->trigger();
+
+    EXPECT_TRUE(openDuringRun);
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(Exists(a));
+    EXPECT_FALSE(Exists(b));
+    EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(EraseRun, ATypeOtherThanFileMakesAFolderRow) {
     TfrmWipe& w = Open();
     const QString file = MakeFile("looks-like-a-file");

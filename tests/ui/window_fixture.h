@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ class WindowTest : public ::testing::Test {
                                 const TWipeProgressEvent& onWipe,
                                 const TPassProgressEvent& onPass) {
             calls.push_back({SelectedMethod(flags), path});
+            if (duringDispatch) duringDispatch();
             return shred::WipeFile(flags, path, onWipe, onPass);
         };
         window = std::make_unique<TfrmWipe>(dialogs, setup);
@@ -95,6 +97,8 @@ class WindowTest : public ::testing::Test {
     QTemporaryDir sandbox;
     TFakeDialogs dialogs;
     std::vector<TDispatchCall> calls;
+    // Runs inside every dispatch call, before the file is shredded.
+    std::function<void()> duringDispatch;
     std::unique_ptr<TfrmWipe> window;
 };
 
