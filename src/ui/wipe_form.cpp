@@ -273,15 +273,8 @@ void TfrmWipe::ShowSelectedMethod() {
 }
 
 void TfrmWipe::FormCreate() {
-    try {
-        LoadOptions();
-    } catch (const std::exception& error) {
-        ShowSelectedMethod();
-        ShowStoreError(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowSelectedMethod();
-        ShowStoreError(kUnknownErrorMessage);
-    }
+    // The choice stands as far as the load got; flags and selector agree.
+    if (!ShowingStoreErrors(&TfrmWipe::LoadOptions)) ShowSelectedMethod();
 }
 
 void TfrmWipe::closeEvent(QCloseEvent* event) {
@@ -306,26 +299,32 @@ void TfrmWipe::closeEvent(QCloseEvent* event) {
 // new choice is lost.
 void TfrmWipe::FormClose() {
     saving_ = true;
-    try {
-        SaveOptions();
-    } catch (const std::exception& error) {
-        ShowStoreError(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowStoreError(kUnknownErrorMessage);
-    }
+    ShowingStoreErrors(&TfrmWipe::SaveOptions);
     saving_ = false;
 }
 
-void TfrmWipe::ShowStoreError(const QString& message) {
-    dialogs_.Error(this, message);
+bool TfrmWipe::ShowingStoreErrors(void (TfrmWipe::*routine)()) {
+    try {
+        (this->*routine)();
+        return true;
+    } catch (const std::exception& error) {
+        dialogs_.Error(this, QString::fromUtf8(error.what()));
+    } catch (...) {
+        dialogs_.Error(this, kUnknownErrorMessage);
+    }
+    return false;
+}
+
+void TfrmWipe::OpenSettings(store::TQxRegister& settings) {
+    settings.SetPasswordPrompt([this] { return dialogs_.AskPassword(); });
+    settings.SetFileName(settingsPath_);
+    settings.Open();
 }
 
 void TfrmWipe::LoadOptions() {
     if (!platform::FileExists(settingsPath_)) return;
     store::TQxRegister settings;
-    settings.SetPasswordPrompt([this] { return dialogs_.AskPassword(); });
-    settings.SetFileName(settingsPath_);
-    settings.Open();
+    OpenSettings(settings);
     if (settings.OpenKey(kOptionsKey, false)) {
         ApplyStoredMethod(settings.ReadInteger(kWipingMethodValue));
     }
@@ -337,9 +336,7 @@ void TfrmWipe::LoadOptions() {
 void TfrmWipe::SaveOptions() {
     if (!platform::FileExists(settingsPath_)) return;
     store::TQxRegister settings;
-    settings.SetPasswordPrompt([this] { return dialogs_.AskPassword(); });
-    settings.SetFileName(settingsPath_);
-    settings.Open();
+    OpenSettings(settings);
     if (settings.OpenKey(kOptionsKey, true)) {
         settings.WriteInteger(kWipingMethodValue, StoredMethod());
     }

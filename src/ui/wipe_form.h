@@ -20,6 +20,10 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 
+namespace store {
+class TQxRegister;
+}
+
 namespace ui {
 
 class TDialogs;
@@ -114,7 +118,10 @@ class TfrmWipe : public QMainWindow {
     void FormClose();
     void LoadOptions();
     void SaveOptions();
-    void ShowStoreError(const QString& message);
+    // Runs a load or save; a store error is shown in an error box with its
+    // text and the application title. False after an error.
+    bool ShowingStoreErrors(void (TfrmWipe::*routine)());
+    void OpenSettings(store::TQxRegister& settings);
     void ApplyStoredMethod(int32_t value);
     int32_t StoredMethod() const;
     void ShowSelectedMethod();
