@@ -175,7 +175,7 @@ void TQxRBlockItem::SetValue(const TQxValue& value) {
     if (BlockType == btString) DataSize = static_cast<uint32_t>(ValueAsString(value).size());
 }
 
-void TQxRBlockItem::LoadFromStream(TQxStream& stream, uint32_t atOffset, TQxStream* dataStream) {
+void TQxRBlockItem::LoadLinksFromStream(TQxStream& stream, uint32_t atOffset) {
     Clear();
     Offset = atOffset;
     if (atOffset > static_cast<uint32_t>(INT32_MAX)) throw EReadError();
@@ -189,9 +189,13 @@ void TQxRBlockItem::LoadFromStream(TQxStream& stream, uint32_t atOffset, TQxStre
     if (BlockType == btKey) {
         FirstChildOffset = ReadU32(stream);
         LastChildOffset = ReadU32(stream);
-        return;
+    } else {
+        DataSize = ReadU32(stream);
     }
-    DataSize = ReadU32(stream);
+}
+
+void TQxRBlockItem::LoadFromStream(TQxStream& stream, uint32_t atOffset, TQxStream* dataStream) {
+    LoadLinksFromStream(stream, atOffset);
     switch (BlockType) {
         case btInteger:
             Value = static_cast<int32_t>(ReadU32(stream));
@@ -292,6 +296,18 @@ void TQxRBlockItem::SaveToStream(TQxStream& stream, TQxStream* dataStream) {
             break;
         default:
             break;
+    }
+}
+
+void TQxRBlockItem::SaveLinksToStream(TQxStream& stream) const {
+    const int64_t links = int64_t{Offset} + kRecordPrefixSize + NameLength;
+    if (links > INT32_MAX) throw EWriteError();
+    stream.SetPosition(static_cast<int32_t>(links));
+    WriteU32(stream, ParentOffset);
+    WriteU32(stream, NextOffset);
+    if (BlockType == btKey) {
+        WriteU32(stream, FirstChildOffset);
+        WriteU32(stream, LastChildOffset);
     }
 }
 

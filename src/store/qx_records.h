@@ -61,9 +61,16 @@ class TQxRBlockItem {
     // size that runs past the stream's end throws ERegisterException with the
     // damaged-file message; a record cut short throws EReadError.
     void LoadFromStream(TQxStream& stream, uint32_t atOffset, TQxStream* dataStream = nullptr);
+    // Reads the record at atOffset without its data: type, name, links and
+    // (for values) DataSize; Value stays the number 0. Passing a record on a
+    // walk along links so costs the same whatever data it claims.
+    void LoadLinksFromStream(TQxStream& stream, uint32_t atOffset);
     // Writes the record at Offset; btNone and btDeleted write nothing.
     // Throws ERegisterException for an empty name.
     void SaveToStream(TQxStream& stream, TQxStream* dataStream = nullptr);
+    // Rewrites only the links of the record at Offset (its parent and next
+    // offsets, and a key's child offsets); its name and data stay as they are.
+    void SaveLinksToStream(TQxStream& stream) const;
 
     bool IsKey() const { return BlockType == btKey; }
     // Path and name joined with "."; just the name when Path is empty.

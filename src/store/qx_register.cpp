@@ -59,6 +59,12 @@ class ChainWalk {
     int32_t left_;
 };
 
+void RequireKnownType(const TQxRBlockItem& item) {
+    if (item.BlockType < btKey || item.BlockType > btString) {
+        throw ERegisterException(msg::kRootKeyDamaged);
+    }
+}
+
 std::string OpenFailedMessage(int code) {
     char text[256];
     std::snprintf(text, sizeof text, msg::kOpenFailedFormat, code, msg::kResultTexts[-code]);
@@ -217,12 +223,12 @@ void TQxRegister::RebaseShortHeader() {
         const uint32_t at = pending.back();
         pending.pop_back();
         if (!done.insert(at).second) continue;
-        ReadRecord(at, item);
+        ReadLinks(at, item);
         item.ParentOffset = moved(item.ParentOffset);
         item.NextOffset = moved(item.NextOffset);
         item.FirstChildOffset = moved(item.FirstChildOffset);
         item.LastChildOffset = moved(item.LastChildOffset);
-        item.SaveToStream(*working_);
+        item.SaveLinksToStream(*working_);
         if (item.NextOffset != 0) pending.push_back(item.NextOffset);
         if (item.IsKey() && item.FirstChildOffset != 0) pending.push_back(item.FirstChildOffset);
     }
@@ -326,15 +332,23 @@ void TQxRegister::DecryptBody() {
     working_->SetPosition(saved);
 }
 
-void TQxRegister::ReadRecord(uint32_t offset, TQxRBlockItem& item, TQxStream* data) {
+void TQxRegister::RequireRecordAt(uint32_t offset) const {
     if (offset < static_cast<uint32_t>(BodyStart()) ||
         offset >= static_cast<uint32_t>(working_->GetSize())) {
         throw ERegisterException(msg::kRootKeyDamaged);
     }
+}
+
+void TQxRegister::ReadRecord(uint32_t offset, TQxRBlockItem& item, TQxStream* data) {
+    RequireRecordAt(offset);
     item.LoadFromStream(*working_, offset, data);
-    if (item.BlockType < btKey || item.BlockType > btString) {
-        throw ERegisterException(msg::kRootKeyDamaged);
-    }
+    RequireKnownType(item);
+}
+
+void TQxRegister::ReadLinks(uint32_t offset, TQxRBlockItem& item) {
+    RequireRecordAt(offset);
+    item.LoadLinksFromStream(*working_, offset);
+    RequireKnownType(item);
 }
 
 void TQxRegister::WriteRecord(TQxRBlockItem& item, TQxStream* data) {
@@ -398,7 +412,7 @@ uint32_t TQxRegister::FindKeyByPath(const std::string& keyPath) {
         const uint32_t found = FindChild(current, parts[i]);
         if (found == 0) return 0;
         const std::string parentPath = KeyPathOf(current);
-        ReadRecord(found, current);
+        ReadLinks(found, current);
         current.Path = parentPath;
     }
     return current.Offset;
@@ -410,7 +424,7 @@ uint32_t TQxRegister::FindChild(const TQxRBlockItem& parent, const std::string& 
     ChainWalk walk(working_->GetSize());
     for (uint32_t at = parent.FirstChildOffset; at != 0; at = scratch_.NextOffset) {
         walk.Step();
-        ReadRecord(at, scratch_);
+        ReadLinks(at, scratch_);
         if (scratch_.IsKey()) keyCache_.Add(Join(parentPath, scratch_.Name), at);
         if (platform::SameTextInsensitive(scratch_.Name, name)) return at;
     }
@@ -426,7 +440,7 @@ uint32_t TQxRegister::CreateKeyPath(const std::string& keyPath) {
         uint32_t at = FindChild(current, parts[i]);
         if (at == 0) at = CreateItem(parts[i], current, btKey);
         const std::string parentPath = KeyPathOf(current);
-        ReadRecord(at, current);
+        ReadLinks(at, current);
         current.Path = parentPath;
         // A value on the way cannot hold keys.
         if (!current.IsKey()) return 0;
@@ -472,7 +486,7 @@ void TQxRegister::BuildPath(TQxRBlockItem& item) {
     for (uint32_t at = item.ParentOffset; at != 0 && at != root_.Offset;
          at = ancestor.ParentOffset) {
         walk.Step();
-        ReadRecord(at, ancestor);
+        ReadLinks(at, ancestor);
         names.push_back(ancestor.Name);
     }
     for (auto it = names.rbegin(); it != names.rend(); ++it) item.Path = Join(item.Path, *it);
@@ -483,8 +497,11 @@ void TQxRegister::FindPredecessor(const TQxRBlockItem& parent, uint32_t offset,
     ChainWalk walk(working_->GetSize());
     for (uint32_t at = parent.FirstChildOffset; at != 0; at = out.NextOffset) {
         walk.Step();
-        ReadRecord(at, out);
-        if (out.NextOffset == offset) return;
+        ReadLinks(at, out);
+        if (out.NextOffset == offset) {
+            ReadRecord(at, out);  // whole: it is written back
+            return;
+        }
     }
     throw ERegisterException(msg::kRootKeyDamaged);
 }
@@ -538,7 +555,7 @@ bool TQxRegister::DeleteValue(const std::string& name) {
     const uint32_t at = FindChild(openKey_, name);
     if (at == 0) return false;
     TQxRBlockItem item;
-    ReadRecord(at, item);
+    ReadLinks(at, item);
     if (openKey_.FirstChildOffset == at) {
         if (openKey_.LastChildOffset == at) {
             openKey_.FirstChildOffset = openKey_.LastChildOffset = 0;
@@ -571,7 +588,7 @@ std::vector<TQxChildInfo> TQxRegister::ListChildren() {
     for (uint32_t at = openKey_.FirstChildOffset; openKey_.IsKey() && at != 0;
          at = child.NextOffset) {
         walk.Step();
-        ReadRecord(at, child);
+        ReadLinks(at, child);
         children.push_back({child.Name, child.BlockType});
     }
     return children;

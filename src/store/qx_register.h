@@ -162,6 +162,9 @@ class TQxRegister {
     void RebaseShortHeader();
     std::string KeyPathOf(const TQxRBlockItem& key) const;
     void ReadRecord(uint32_t offset, TQxRBlockItem& item, TQxStream* data = nullptr);
+    // Name and links only: what walks along links need.
+    void ReadLinks(uint32_t offset, TQxRBlockItem& item);
+    void RequireRecordAt(uint32_t offset) const;
     void WriteRecord(TQxRBlockItem& item, TQxStream* data = nullptr);
     void RefreshItemsAt(const TQxRBlockItem& written);
     void WriteValueRecord(const std::string& name, const TQxValue& value, uint8_t type,

@@ -4,9 +4,13 @@
 // for the next file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <stdexcept>
 
+#include "platform/runtime.h"
 #include "store/qx_register.h"
 #include "store_test_util.h"
 #include "store_walk.h"
@@ -146,6 +150,125 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileFileTest, ::testing::ValuesIn(kCases), []
     }
     return name;
 });
+
+// A store whose key "K" is followed by a chain of string records, each
+// claiming the rest of the file as its data: records lie 15 bytes apart, the
+// data of each runs over all that follow. The chain is K's child list, or,
+// with asParents, K's parent chain. With shortHeader the file has the 17-byte
+// header.
+struct OverlappingChain {
+    static constexpr uint32_t kRecords = 100;
+    static constexpr uint32_t kRecordSize = 15;
+    static constexpr uint32_t kTail = 4u << 20;
+
+    Bytes Build(bool shortHeader, bool asParents) const {
+        const uint32_t header = shortHeader ? 17 : 50;
+        const uint32_t key = header + 25;
+        const uint32_t first = key + 19;
+        const uint32_t last = first + (kRecords - 1) * kRecordSize;
+        const uint32_t total = first + kRecords * kRecordSize + kTail;
+        Bytes b = {'Q',
+                   'x',
+                   'R',
+                   'e',
+                   'g',
+                   'i',
+                   's',
+                   't',
+                   'e',
+                   'r',
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   1,
+                   static_cast<uint8_t>(shortHeader ? 1 : 5)};
+        b.resize(total, 'x');
+        std::fill(b.begin() + 17, b.begin() + header, 0);
+        const Bytes root = {2, 7, 'R', 'o', 'o', 't', 'K', 'e', 'y'};
+        std::copy(root.begin(), root.end(), b.begin() + header);
+        Put(b, header + 9, {0, 0, key, key});
+        const Bytes k = {2, 1, 'K'};
+        std::copy(k.begin(), k.end(), b.begin() + key);
+        Put(b, key + 3,
+            {asParents ? first : header, 0, asParents ? 0 : first, asParents ? 0 : last});
+        for (uint32_t at = first; at <= last; at += kRecordSize) {
+            const uint32_t next = at == last ? 0 : at + kRecordSize;
+            b[at] = store::btString;
+            b[at + 1] = 1;
+            b[at + 2] = at == last ? 'Z' : 'S';
+            Put(b, at + 3,
+                {asParents ? next : key, asParents ? 0 : next, total - at - kRecordSize});
+        }
+        return b;
+    }
+
+    // What a walk may cost in chunks copied: a few per record passed, and a
+    // few passes over the whole file (loading, copying, one value's data).
+    static int Budget() { return static_cast<int>(16 * kRecords + 8 * (kTail / 65536) + 256); }
+
+  private:
+    static void Put(Bytes& b, uint32_t at, std::initializer_list<uint32_t> values) {
+        for (const uint32_t value : values) {
+            PutU32(b, at, value);
+            at += 4;
+        }
+    }
+};
+
+// Walking along links reads each record's name and links, never the data of
+// the records it passes: otherwise a chain of records that each claim
+// megabytes makes a single lookup cost their number times the file's size.
+// Every chunk a copy moves lets messages run, so the message hook counts the
+// work done, and stops a walk that goes over its budget.
+TEST(HostileFiles, WalksDoNotReadTheDataOfRecordsPassed) {
+    struct Case {
+        const char* name;
+        bool shortHeader;
+        bool asParents;
+        std::function<void(TQxRegister&)> action;
+    };
+    const Case cases[] = {
+        {"lookup of an absent value", false, false,
+         [](TQxRegister& reg) { EXPECT_EQ(reg.ReadInteger("absent"), 0); }},
+        {"listing the children", false, false,
+         [](TQxRegister& reg) {
+             EXPECT_EQ(reg.ListChildren().size(), OverlappingChain::kRecords);
+         }},
+        {"deleting the last child", false, false,
+         [](TQxRegister& reg) { EXPECT_TRUE(reg.DeleteValue("Z")); }},
+        {"building the path of a key", false, true,
+         [](TQxRegister& reg) {
+             EXPECT_EQ(reg.OpenKeyPath().size(), 2 * OverlappingChain::kRecords + 1);
+         }},
+        {"opening a short-header store", true, false,
+         [](TQxRegister& reg) { EXPECT_EQ(reg.ReadInteger("absent"), 0); }},
+    };
+    for (const Case& c : cases) {
+        store_test::ScratchDir dir;
+        const std::string path = dir.File("options.dat");
+        store_test::WriteAll(path, OverlappingChain().Build(c.shortHeader, c.asParents));
+        TQxRegister reg;
+        reg.SetFileName(path);
+        int chunks = 0;
+        platform::SetMessagePumpHook([&] {
+            if (++chunks > OverlappingChain::Budget()) throw std::runtime_error("over budget");
+        });
+        try {
+            reg.Open();
+            if (reg.OpenKey("K", false)) {
+                c.action(reg);
+            } else {
+                ADD_FAILURE() << c.name << ": K not opened";
+            }
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+        platform::SetMessagePumpHook(nullptr);
+        reg.CloseKey();
+    }
+}
 
 // Opens a copy of file with the fuzzer's pass phrase and walks it; returns
 // the message of the failure, or kNoFailure.
