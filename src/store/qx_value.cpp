@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <type_traits>
 
 namespace store {
@@ -68,7 +69,14 @@ double ValueAsDouble(const TQxValue& value) {
 TQxCurrency ValueAsCurrency(const TQxValue& value) {
     if (const auto* v = std::get_if<TQxCurrency>(&value)) return *v;
     if (const auto* v = std::get_if<int32_t>(&value)) return {int64_t{*v} * 10000};
-    if (const auto* v = std::get_if<int64_t>(&value)) return {*v * 10000};
+    if (const auto* v = std::get_if<int64_t>(&value)) {
+        int64_t tenThousandths = 0;
+        if (__builtin_mul_overflow(*v, int64_t{10000}, &tenThousandths)) {
+            return {*v < 0 ? std::numeric_limits<int64_t>::min()
+                           : std::numeric_limits<int64_t>::max()};
+        }
+        return {tenThousandths};
+    }
     return {ClampToInt<int64_t>(std::round(NumberOf(value) * 10000.0))};
 }
 

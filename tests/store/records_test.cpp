@@ -105,6 +105,10 @@ TEST(BlockItem, EveryValueTypeRoundTrips) {
         {store::btInt64, int64_t{1} << 40, int64_t{1} << 40, 8},
         {store::btFloat, 2.5, 2.5, 8},
         {store::btCurrency, store::TQxCurrency{123456}, store::TQxCurrency{123456}, 8},
+        // Whole numbers become ten-thousandths, saturating where they do not fit.
+        {store::btCurrency, int32_t{-3}, store::TQxCurrency{-30000}, 8},
+        {store::btCurrency, INT64_MAX, store::TQxCurrency{INT64_MAX}, 8},
+        {store::btCurrency, INT64_MIN, store::TQxCurrency{INT64_MIN}, 8},
         {store::btBoolean, true, true, 1},
         {store::btDate, TQxDateTime{45000.75}, TQxDateTime{45000.0}, 8},
         {store::btDate, TQxDateTime{-1.5}, TQxDateTime{-2.0}, 8},
