@@ -176,21 +176,7 @@ int32_t TQxMapFileStream::Write(const void* buffer, int32_t count) {
 }
 
 int32_t TQxMapFileStream::Seek(int32_t offset, int origin) {
-    int64_t target = position_;
-    switch (origin) {
-        case soBeginning:
-            target = offset;
-            break;
-        case soCurrent:
-            target = int64_t{position_} + offset;
-            break;
-        case soEnd:
-            target = int64_t{size_} + offset;
-            break;
-        default:
-            break;
-    }
-    position_ = static_cast<int32_t>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX));
+    position_ = SeekTarget(position_, size_, offset, origin);
     if (position_ >= 0) MoveView(BlockStartOf(position_));
     return position_;
 }

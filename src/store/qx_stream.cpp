@@ -57,22 +57,26 @@ int32_t TQxMemoryStream::Write(const void* buffer, int32_t count) {
     return count;
 }
 
-int32_t TQxMemoryStream::Seek(int32_t offset, int origin) {
-    int64_t target = position_;
+int32_t TQxStream::SeekTarget(int32_t position, int32_t size, int32_t offset, int origin) {
+    int64_t target = position;
     switch (origin) {
         case soBeginning:
             target = offset;
             break;
         case soCurrent:
-            target = int64_t{position_} + offset;
+            target = int64_t{position} + offset;
             break;
         case soEnd:
-            target = int64_t{GetSize()} + offset;
+            target = int64_t{size} + offset;
             break;
         default:
             break;
     }
-    position_ = static_cast<int32_t>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX));
+    return static_cast<int32_t>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX));
+}
+
+int32_t TQxMemoryStream::Seek(int32_t offset, int origin) {
+    position_ = SeekTarget(position_, GetSize(), offset, origin);
     return position_;
 }
 

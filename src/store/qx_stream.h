@@ -50,6 +50,12 @@ class TQxStream {
     // Copies count bytes from source's position (0 = all of source, from its
     // start) to this stream's position; returns the count copied.
     virtual int32_t CopyFrom(TQxStream& source, int32_t count);
+
+  protected:
+    // Where a seek by offset from origin leads from position in a stream of
+    // size bytes, kept within the 32-bit range (not within the size); any
+    // other origin stays at position.
+    static int32_t SeekTarget(int32_t position, int32_t size, int32_t offset, int origin);
 };
 
 // A growable stream held in memory.
