@@ -13,6 +13,7 @@ namespace {
 
 using store::TQxMapFileStream;
 using store_test::Bytes;
+using store_test::MessageOf;
 using store_test::ScratchDir;
 
 constexpr int32_t kBlock = TQxMapFileStream::BlockSize;
@@ -21,15 +22,6 @@ Bytes Pattern(size_t length, uint8_t seed) {
     Bytes bytes(length);
     for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 131 + seed + (i >> 12));
     return bytes;
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
 }
 
 TEST(MapFileStream, TemporaryFileLivesWithTheStream) {

@@ -15,16 +15,8 @@ namespace {
 
 using store::TQxRegister;
 using store_test::Bytes;
+using store_test::MessageOf;
 using store_test::ScratchDir;
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
 
 std::string StoreMessageOf(const std::function<void()>& action) {
     try {
@@ -53,6 +45,19 @@ class RegisterTest : public ::testing::Test {
         reg.Close();
     }
 
+    // The main window's load pass: "WipingMethod" under "WipeOpt", or -1 when
+    // the key is missing.
+    int32_t LoadWipingMethod() {
+        TQxRegister reg;
+        reg.SetFileName(StorePath());
+        reg.Open();
+        int32_t method = -1;
+        if (reg.OpenKey("WipeOpt", false)) method = reg.ReadInteger("WipingMethod");
+        reg.CloseKey();
+        reg.Close();
+        return method;
+    }
+
     ScratchDir dir_;
 };
 
@@ -60,13 +65,7 @@ TEST_F(RegisterTest, WorkedExampleByteForByte) {
     MakeStore("WipeOpt", [](TQxRegister& reg) { reg.WriteInteger("WipingMethod", 2); });
     EXPECT_EQ(store_test::ReadAll(StorePath()), store_test::WorkedExample());
 
-    TQxRegister reg;
-    reg.SetFileName(StorePath());
-    reg.Open();
-    ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
-    EXPECT_EQ(reg.ReadInteger("WipingMethod"), 2);
-    reg.CloseKey();
-    reg.Close();
+    EXPECT_EQ(LoadWipingMethod(), 2);
     // A load pass writes the same content back.
     EXPECT_EQ(store_test::ReadAll(StorePath()), store_test::WorkedExample());
     EXPECT_EQ(dir_.EntryCount(), 1u);
@@ -153,13 +152,7 @@ TEST_F(RegisterTest, CloseWithKeyOpenSavesNothing) {
         EXPECT_EQ(store_test::ReadAll(StorePath()), store_test::WorkedExample());
         reg.CloseKey();
     }  // destroying an open store saves it
-    TQxRegister reg;
-    reg.SetFileName(StorePath());
-    reg.Open();
-    ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
-    EXPECT_EQ(reg.ReadInteger("WipingMethod"), 3);
-    reg.CloseKey();
-    reg.Close();
+    EXPECT_EQ(LoadWipingMethod(), 3);
 }
 
 TEST_F(RegisterTest, KeyPaths) {
@@ -467,15 +460,7 @@ TEST_F(RegisterTest, ShortHeaderStoreIsSavedInTheFullForm) {
         store_test::PutU32(shortForm, at, shortForm[at] - 33u);
     }
     store_test::WriteAll(StorePath(), shortForm);
-    {
-        TQxRegister reg;
-        reg.SetFileName(StorePath());
-        reg.Open();
-        ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
-        EXPECT_EQ(reg.ReadInteger("WipingMethod"), 2);
-        reg.CloseKey();
-        reg.Close();
-    }
+    EXPECT_EQ(LoadWipingMethod(), 2);
     EXPECT_EQ(store_test::ReadAll(StorePath()), full);
 }
 
@@ -483,13 +468,7 @@ TEST_F(RegisterTest, EncryptedByteTwoReadsAsPlain) {
     Bytes file = store_test::WorkedExample();
     file[17] = 2;
     store_test::WriteAll(StorePath(), file);
-    TQxRegister reg;
-    reg.SetFileName(StorePath());
-    reg.Open();
-    ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
-    EXPECT_EQ(reg.ReadInteger("WipingMethod"), 2);
-    reg.CloseKey();
-    reg.Close();
+    EXPECT_EQ(LoadWipingMethod(), 2);
 }
 
 TEST_F(RegisterTest, StoreRecoversFromAWorkingCopyThatCouldNotGrow) {
