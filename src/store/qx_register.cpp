@@ -1,6 +1,7 @@
 #include "store/qx_register.h"
 
 #include <cstdio>
+#include <iterator>
 #include <unordered_set>
 
 #include "platform/attributes.h"
@@ -65,9 +66,13 @@ void RequireKnownType(const TQxRBlockItem& item) {
     }
 }
 
+// code is negative; a code the table does not know (an overriding
+// LoadFromFile may return one) has no text.
 std::string OpenFailedMessage(int code) {
+    constexpr int kKnown = static_cast<int>(std::size(msg::kResultTexts));
+    const char* reason = code > -kKnown ? msg::kResultTexts[-code] : "";
     char text[256];
-    std::snprintf(text, sizeof text, msg::kOpenFailedFormat, code, msg::kResultTexts[-code]);
+    std::snprintf(text, sizeof text, msg::kOpenFailedFormat, code, reason);
     return text;
 }
 

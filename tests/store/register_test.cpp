@@ -90,6 +90,32 @@ TEST_F(RegisterTest, OpeningMissingAndEmptyFiles) {
     EXPECT_FALSE(reg.Active());
 }
 
+// The message of a failed Open names the code and its text; a code the
+// table does not know (from an overriding LoadFromFile) has no text.
+TEST_F(RegisterTest, OpenFailureMessagesForEveryCode) {
+    class FixedResult : public TQxRegister {
+      public:
+        explicit FixedResult(int code) : code_(code) {}
+        int LoadFromFile(const std::string&, bool) override { return code_; }
+
+      private:
+        int code_;
+    };
+    const std::pair<int, const char*> cases[] = {
+        {-1, "打开文件不成功.错误码:-1 ,错误信息:文件不存在"},
+        {-2, "打开文件不成功.错误码:-2 ,错误信息:创建文件不成功"},
+        {-3, "打开文件不成功.错误码:-3 ,错误信息:打开文件不成功"},
+        {-4, "打开文件不成功.错误码:-4 ,错误信息:口令不正确"},
+        {-5, "打开文件不成功.错误码:-5 ,错误信息:"},
+        {-1000, "打开文件不成功.错误码:-1000 ,错误信息:"},
+    };
+    for (const auto& [code, message] : cases) {
+        FixedResult reg(code);
+        EXPECT_EQ(StoreMessageOf([&] { reg.Open(); }), message);
+        EXPECT_FALSE(reg.Active());
+    }
+}
+
 // Every refusal of the state table, with its message; the state stays.
 TEST_F(RegisterTest, StateTableRefusals) {
     enum State { kClosed, kOpen, kKeyOpen };
