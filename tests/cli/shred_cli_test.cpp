@@ -132,5 +132,22 @@ TEST_F(ShredCliTest, ProgressGoesToStandardErrorUnlessQuiet) {
     EXPECT_TRUE(err_.str().empty());
 }
 
+// The branches report success once the content is destroyed, even if the
+// removal then fails; the front end must not call such a path erased. An
+// append-only folder (a file-system attribute even root obeys) refuses the
+// removal while the file itself can still be overwritten.
+TEST_F(ShredCliTest, AFileWhoseNameCannotBeRemovedIsAFailure) {
+    const fs::path folder = dir_ / "append-only";
+    fs::create_directories(folder);
+    std::ofstream(folder / "victim", std::ios::binary) << "secret";
+    const std::string chattr = "chattr +a '" + folder.string() + "' 2>/dev/null";
+    if (std::system(chattr.c_str()) != 0) GTEST_SKIP() << "no append-only attribute here";
+    const int status = Run({"--method", "nsa", (folder / "victim").string()});
+    std::system(("chattr -a '" + folder.string() + "'").c_str());
+    EXPECT_EQ(status, kExitSomeFailed);
+    EXPECT_NE(err_.str().find("could not be removed"), std::string::npos) << err_.str();
+    EXPECT_TRUE(fs::exists(folder / "victim"));
+}
+
 }  // namespace
 }  // namespace cli

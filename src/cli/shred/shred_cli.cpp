@@ -143,6 +143,11 @@ TPathOutcome ErasePath(const std::string& path, const TMethodFlags& flags,
     } catch (const platform::EOSError& error) {
         outcome.reason = error.what();
     }
+    // A branch reports success once the content is destroyed, even when the
+    // removal that follows fails; the user asked for the name to go too.
+    if (outcome.erased && platform::KindOf(path) != platform::EntryKind::kMissing) {
+        outcome = {false, "overwritten, but the name could not be removed"};
+    }
     progress.End();
     return outcome;
 }
