@@ -76,6 +76,14 @@ std::string OpenFailedMessage(int code) {
     return text;
 }
 
+// Prefix of the copy written beside the store file: hidden, named after the
+// file, and short enough that the unique part still fits in a name.
+std::string TempPrefixFor(const std::string& fileName) {
+    constexpr size_t kMaxNameLength = 255;
+    constexpr size_t kAdded = 2 + 6;  // two dots and the unique part
+    return "." + platform::BaseName(fileName).substr(0, kMaxNameLength - kAdded) + ".";
+}
+
 }  // namespace
 
 TQxRegister::TQxRegister() : working_(std::make_unique<TQxMapFileStream>()) {
@@ -250,8 +258,8 @@ void TQxRegister::SaveToFile() {
                                  platform::FileDisposition::kOpenExisting, 0, error);
         if (!probe.IsOpen()) return;
     }
-    const std::string temp = platform::CreateTempFile(platform::DirectoryOf(fileName_),
-                                                      "." + platform::BaseName(fileName_) + ".");
+    const std::string temp =
+        platform::CreateTempFile(platform::DirectoryOf(fileName_), TempPrefixFor(fileName_));
     if (temp.empty()) {
         // No room for a copy beside the file: write it in place.
         TQxMapFileStream target(fileName_, true);

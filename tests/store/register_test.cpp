@@ -458,21 +458,26 @@ TEST_F(RegisterTest, SaveKeepsPermissionsAndLeavesNoOtherFile) {
 }
 
 TEST_F(RegisterTest, FailedSaveKeepsTheOldFileAndTheStoreOpen) {
-    MakeStore("WipeOpt", [](TQxRegister& reg) { reg.WriteInteger("WipingMethod", 2); });
-    TQxRegister reg;
-    reg.SetFileName(StorePath());
-    reg.Open();
-    ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
-    reg.WriteInteger("WipingMethod", 1);
-    reg.CloseKey();
-    platform::seams::SetFlushHook([](const std::string&) { return platform::kErrorDiskFull; });
-    EXPECT_THROW(reg.Close(), platform::EOSError);
-    platform::seams::ResetAll();
-    EXPECT_TRUE(reg.Active());
-    EXPECT_EQ(store_test::ReadAll(StorePath()), store_test::WorkedExample());
-    EXPECT_EQ(dir_.EntryCount(), 1u);
-    reg.Close();
-    EXPECT_EQ(store_test::ReadAll(StorePath())[126], 1);
+    // Also for a name so long that nothing can be added to it.
+    for (const std::string& name : {std::string("options.dat"), std::string(251, 'o') + ".dat"}) {
+        const std::string path = dir_.File(name);
+        store_test::WriteAll(path, store_test::WorkedExample());
+        TQxRegister reg;
+        reg.SetFileName(path);
+        reg.Open();
+        ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
+        reg.WriteInteger("WipingMethod", 1);
+        reg.CloseKey();
+        platform::seams::SetFlushHook([](const std::string&) { return platform::kErrorDiskFull; });
+        EXPECT_THROW(reg.Close(), platform::EOSError) << name.size();
+        platform::seams::ResetAll();
+        EXPECT_TRUE(reg.Active());
+        EXPECT_EQ(store_test::ReadAll(path), store_test::WorkedExample());
+        EXPECT_EQ(dir_.EntryCount(), 1u);
+        reg.Close();
+        EXPECT_EQ(store_test::ReadAll(path)[126], 1);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(RegisterTest, ShortHeaderStoreIsSavedInTheFullForm) {
