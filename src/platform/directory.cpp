@@ -79,7 +79,7 @@ bool SetCurrentDirectory(const std::string& path, uint32_t* error) {
 bool EnterDirectoryNoFollow(const std::string& name, uint32_t* error) {
     if (name.empty()) return Fail(error, kErrorPathNotFound);
     seams::BeforeEnterDirectory(name);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         // A link in place of the folder: O_NOFOLLOW reports ELOOP or ENOTDIR.
         return Fail(error, ErrorCodeFromErrno(errno));
@@ -98,7 +98,7 @@ bool RemoveDirectory(const std::string& path, uint32_t* error) {
 }
 
 CurrentDirectoryGuard::CurrentDirectoryGuard()
-    : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    : fd_(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
 
 CurrentDirectoryGuard::~CurrentDirectoryGuard() {
     Restore();
