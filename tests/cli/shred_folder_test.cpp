@@ -7,23 +7,14 @@
 #include <sstream>
 
 #include "cli/shred/shred_cli.h"
+#include "test_files.h"
 
 namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 class ShredFolderTest : public ::testing::Test {
   protected:

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "shred/wipe_types.h"
+#include "test_files.h"
 
 namespace shred::testing {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path);
-void WriteFile(const fs::path& path, const std::string& content);
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 // size bytes of a pattern no method ever writes by chance.
 std::string SampleContent(size_t size);
 void MakeFifo(const fs::path& path);

@@ -7,18 +7,6 @@
 
 namespace walk::testing {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
 Snapshot TakeSnapshot(const fs::path& root) {
     Snapshot snapshot;
     if (!fs::exists(fs::symlink_status(root))) return snapshot;

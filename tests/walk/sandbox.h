@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace walk::testing {
 
 namespace fs = std::filesystem;
@@ -18,8 +20,8 @@ namespace fs = std::filesystem;
 using Snapshot = std::map<std::string, std::string>;
 Snapshot TakeSnapshot(const fs::path& root);
 
-std::string ReadFile(const fs::path& path);
-void WriteFile(const fs::path& path, const std::string& content);
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // Creates each entry below root. "a/b" is a file holding its own path,
 // "a/" a folder, "a/p|" a FIFO, "a/l->target" a symbolic link to target
