@@ -1,5 +1,6 @@
 #include "platform/mapping.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -124,6 +125,16 @@ bool FileMapping::SetCapacity(int64_t capacity, uint32_t& error) {
     if (capacity > capacity_ && GrowthHook()) {
         if (const uint32_t code = GrowthHook()(capacity); code != 0) {
             error = code;
+            return false;
+        }
+    }
+    if (capacity > capacity_) {
+        // Take the disk space now: a page of the mapping that the disk has
+        // no room for would kill the process when it is first written.
+        const int code = ::posix_fallocate(Descriptor(), static_cast<off_t>(capacity_),
+                                           static_cast<off_t>(capacity - capacity_));
+        if (code != 0) {
+            error = ErrorCodeFromErrno(code);
             return false;
         }
     }

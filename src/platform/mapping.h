@@ -64,7 +64,8 @@ class FileMapping {
     int64_t Capacity() const { return capacity_; }
 
     // Extends (or cuts) the capacity; views made before stay valid only for
-    // the part that still exists.
+    // the part that still exists. Growing takes the disk space for the new
+    // part at once, so a full disk fails here and never in a view.
     bool SetCapacity(int64_t capacity, uint32_t& error);
     // A window of size bytes at offset (a multiple of the page size).
     MappedView MapView(int64_t offset, size_t size, uint32_t& error) const;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/attributes.h"
 #include "platform/errors.h"
@@ -146,6 +148,55 @@ TEST(MapFileStream, UnwritableFileIsReplacedBySystemMemory) {
         EXPECT_EQ(back, data);
     }
     EXPECT_EQ(store_test::ReadAll(path), original);
+}
+
+// A small file system of its own for the test, where one can be mounted
+// (tests run as root); unmounted when the object goes.
+class SmallFileSystem {
+  public:
+    explicit SmallFileSystem(const std::string& path) : path_(path) {
+        std::filesystem::create_directory(path_);
+        const std::string mount = "mount -t tmpfs -o size=1600k tmpfs " + path_ + " 2>/dev/null";
+        mounted_ = std::system(mount.c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) std::system(("umount " + path_).c_str());
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool Mounted() const { return mounted_; }
+
+  private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// Space for the whole capacity is taken when the mapping is made or grows,
+// so a full disk fails the growth with the mapping message; writing into
+// pages that the disk has no room for would kill the process instead.
+TEST(MapFileStream, FullDiskFailsGrowthInsteadOfKillingTheProcess) {
+    ScratchDir dir;
+    const std::string root = dir.File("small");
+    SmallFileSystem small(root);
+    if (!small.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    EXPECT_EXIT(
+        {
+            TQxMapFileStream stream(root + "/stream", true);
+            {
+                std::ofstream filler(root + "/filler", std::ios::binary);
+                const Bytes block(65536, 'f');
+                for (int i = 0; i < 64; ++i) {
+                    filler.write(reinterpret_cast<const char*>(block.data()), 65536);
+                    filler.flush();
+                }
+            }
+            const Bytes data = Pattern(kBlock / 2, 3);
+            stream.WriteBuffer(data.data(), kBlock / 2);
+            stream.SetPosition(kBlock);
+            const std::string grown = MessageOf([&] { stream.WriteBuffer(data.data(), 100); });
+            std::exit(grown == "创建映象失败!" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MapFileStream, FailedGrowthRefusesFurtherWrites) {
