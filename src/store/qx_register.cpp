@@ -261,9 +261,7 @@ void TQxRegister::SaveToFile() {
     const std::string temp =
         platform::CreateTempFile(platform::DirectoryOf(fileName_), TempPrefixFor(fileName_));
     if (temp.empty()) {
-        // No room for a copy beside the file: write it in place.
-        TQxMapFileStream target(fileName_, true);
-        SaveToStream(target);
+        SaveInPlace();
         return;
     }
     try {
@@ -276,6 +274,19 @@ void TQxRegister::SaveToFile() {
         platform::DeleteFile(temp);
         throw;
     }
+}
+
+// No copy can be made beside the file (a folder that cannot be written, or
+// no room for a longer name): the image is made in a temporary stream first
+// and then written over the file, which is cut only once the image is there,
+// so a save that fails before that point leaves the file as it was.
+void TQxRegister::SaveInPlace() {
+    TQxMapFileStream image;
+    SaveToStream(image);
+    TQxMapFileStream target(fileName_, false);
+    target.SetSize(image.GetSize());
+    target.SetPosition(0);
+    target.CopyFrom(image, 0);
 }
 
 // Writes the store image into path and forces it to the disk.

@@ -149,6 +149,7 @@ class TQxRegister {
     void SaveToFile();
     void SaveToStream(TQxStream& target);
     void WriteImage(const std::string& path);
+    void SaveInPlace();
     void CheckPassword();
     void DecryptBody();
     std::string AskPassPhrase();

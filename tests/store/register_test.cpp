@@ -528,6 +528,48 @@ TEST_F(RegisterTest, StoreRecoversFromAWorkingCopyThatCouldNotGrow) {
     reg.Close();
 }
 
+// Where no copy can be made beside the file (here: its path leaves no room
+// for a longer name), the store is written over the file in place. A save
+// that fails while the image is made must still leave the file as it was.
+TEST_F(RegisterTest, FailedSaveInPlaceKeepsTheOldFile) {
+    std::filesystem::path folder = dir_.Path();
+    while (folder.string().size() < 4092 - 255) folder /= std::string(250, 'd');
+    std::filesystem::create_directories(folder);
+    const std::string path =
+        (folder / std::string(4092 - folder.string().size() - 1, 'o')).string();
+    ASSERT_EQ(path.size(), 4092u);
+    store_test::WriteAll(path, store_test::WorkedExample());
+
+    TQxRegister reg;
+    reg.SetFileName(path);
+    reg.Open();
+    ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
+    reg.WriteInteger("WipingMethod", 1);
+    platform::seams::SetMappingGrowthHook([](int64_t) { return platform::kErrorDiskFull; });
+    EXPECT_EQ(MessageOf([&] { reg.WriteString("Big", std::string(2 << 20, 'b')); }),
+              "创建映象失败!");
+    platform::seams::SetMappingGrowthHook(nullptr);
+    reg.CloseKey();
+    EXPECT_THROW(reg.Close(), std::exception);
+    EXPECT_EQ(store_test::ReadAll(path), store_test::WorkedExample());
+    reg.SetInMemory(true);
+    reg.Close();
+
+    // An intact store is written in place.
+    reg.SetInMemory(false);
+    reg.Open();
+    ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
+    reg.WriteInteger("WipingMethod", 3);
+    reg.CloseKey();
+    reg.Close();
+    Bytes expected = store_test::WorkedExample();
+    expected[126] = 3;
+    EXPECT_EQ(store_test::ReadAll(path), expected);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST_F(RegisterTest, InMemoryStoreWritesNothing) {
     TQxRegister reg;
     reg.SetFileName(StorePath());
