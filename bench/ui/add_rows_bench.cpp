@@ -4,8 +4,14 @@
 //   share of the own append: T(add) / (T(add) - T(all duplicates)), goal <= 1.1
 //   share of Qt's append:    (T(Qt fill) + T(all duplicates)) / T(Qt fill)
 //   whole add against Qt:    T(add) / T(Qt fill), goal: the same order
+// It also removes every other row of a list through "Delete Listing", the
+// most scattered selection there is: one removed stretch per selected row.
+// Goal: seconds, not minutes, for 10,000 rows (the grid's own bookkeeping
+// per removed stretch is what remains).
 #include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QTableWidget>
 #include <algorithm>
 #include <cstdio>
@@ -87,6 +93,31 @@ double QtGridFill(const QStringList& paths) {
     });
 }
 
+constexpr int kScatteredRows = 10000;
+
+// "Delete Listing" with every other row of kScatteredRows rows selected.
+double ScatteredRemoval(TSelectionDialogs& dialogs, const ui::TWipeFormSetup& setup) {
+    const QStringList all = dialogs.selection;
+    dialogs.selection = all.mid(0, kScatteredRows);
+    ui::TfrmWipe window(dialogs, setup);
+    window.show();
+    window.ActaddURL->trigger();
+    dialogs.selection = all;
+    QItemSelection everyOther;
+    for (int row = 0; row < kScatteredRows; row += 2) {
+        everyOther.select(window.EraseList().index(row, 0), window.EraseList().index(row, 1));
+    }
+    window.gvConvert->selectionModel()->select(everyOther, QItemSelectionModel::Select);
+    QCoreApplication::processEvents();
+    const double elapsed = Milliseconds([&] { window.actDelSelected->trigger(); });
+    if (window.EraseList().RowCount() != kScatteredRows / 2) {
+        std::fprintf(stderr, "expected %d rows after the removal, found %d\n", kScatteredRows / 2,
+                     window.EraseList().RowCount());
+        return -1;
+    }
+    return elapsed;
+}
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -116,6 +147,9 @@ int main(int, char** argv) {
         qtFill.push_back(QtGridFill(dialogs.selection));
     }
 
+    const double tScattered = ScatteredRemoval(dialogs, setup);
+    if (tScattered < 0) return 1;
+
     const double tAdd = Median(add);
     const double tDuplicates = Median(duplicates);
     const double tQt = Median(qtFill);
@@ -130,5 +164,6 @@ int main(int, char** argv) {
     std::printf("duplicate test on the own append:       %8.3f\n", ownRatio);
     std::printf("duplicate test on Qt's append:          %8.3f\n", qtRatio);
     std::printf("whole add / Qt fill:                    %8.2f\n", tAdd / tQt);
+    std::printf("remove every other row of %d:        %8.1f ms\n", kScatteredRows, tScattered);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTableView>
 #include <exception>
@@ -116,13 +117,24 @@ void TfrmWipe::actAddFilesExecute() {
 }
 
 void TfrmWipe::SetOutputFolder1Click() {
-    list_.DeleteRows(SelectedRows());
+    DeleteRows(SelectedRows());
 }
 
 void TfrmWipe::OpenOutputFolder1Click() {
     std::vector<bool> unselected = SelectedRows();
     unselected.flip();
-    list_.DeleteRows(unselected);
+    DeleteRows(unselected);
+}
+
+// Every removed stretch of rows reports itself, and the selection with it;
+// the enable rules are worked out once, after the last stretch, instead of
+// once per stretch over the whole selection.
+void TfrmWipe::DeleteRows(const std::vector<bool>& doomed) {
+    {
+        const QScopedValueRollback<bool> held(actionUpdatesHeld_, true);
+        list_.DeleteRows(doomed);
+    }
+    UpdateActions();
 }
 
 void TfrmWipe::DeleteAll1Click() {
@@ -186,6 +198,7 @@ void TfrmWipe::EraseRow(int row) {
 // --- Enable rules --------------------------------------------------------
 
 void TfrmWipe::UpdateActions() {
+    if (actionUpdatesHeld_) return;
     actDelSelectedUpdate();
     actDelunselectedUpdate();
     actDelallUpdate();

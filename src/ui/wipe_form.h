@@ -131,6 +131,7 @@ class TfrmWipe : public QMainWindow {
     void actDelallUpdate();
     void ActConvertUpdate();
     std::vector<bool> SelectedRows() const;
+    void DeleteRows(const std::vector<bool>& doomed);
     void EraseRow(int row);
     void gvConvertHeaderClick(int column);
 
@@ -142,6 +143,7 @@ class TfrmWipe : public QMainWindow {
     bool FCancelled = false;
     bool saving_ = false;
     bool erasing_ = false;
+    bool actionUpdatesHeld_ = false;
     bool closeWaiting_ = false;
     bool centred_ = false;
     int sortColumn_ = -1;

@@ -105,11 +105,16 @@ TEST_F(Commands, RemovalsKeepTheOrderOfWhatStays) {
     SelectRows({1, 3});
     w.actDelSelected->trigger();
     EXPECT_EQ(Paths(), (QStringList{"/r0", "/r2", "/r4"}));
+    // The enable rules follow once the last row is gone.
+    EXPECT_FALSE(w.actDelSelected->isEnabled());
+    EXPECT_TRUE(w.actDelunselected->isEnabled());
 
     AddFiles({"/r1", "/r3"});
     SelectRows({1, 3});
     w.actDelunselected->trigger();
     EXPECT_EQ(Paths(), (QStringList{"/r2", "/r1"}));
+    EXPECT_TRUE(w.actDelSelected->isEnabled());
+    EXPECT_FALSE(w.actDelunselected->isEnabled());
 
     w.actDelall->trigger();
     EXPECT_EQ(w.EraseList().RowCount(), 0);
