@@ -96,7 +96,10 @@ bool TQxMapFileStream::CloseMapping(bool destroying, bool flush) {
     if (mapping_) {
         view_.reset();
         uint32_t error = 0;
-        ok = mapping_->Close(size_, flush, error);
+        // A temporary file about to be deleted is not cut first: giving back
+        // its reserved space block by block costs more than the deletion.
+        const bool discarded = destroying && isTemporary_;
+        ok = mapping_->Close(discarded ? mapping_->Capacity() : size_, flush, error);
         mapping_.reset();
     }
     if (destroying && isTemporary_ && !fileName_.empty()) platform::DeleteFile(fileName_);
