@@ -144,13 +144,12 @@ int32_t SevenPassOverwrite(const std::string& path, const TWipeProgressEvent& on
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kSevenPassChunkSize]);
     if (!buffer) return kSevenPassNoBuffer;
     const int64_t size = ProbeFileSize(path);
-    // Not write-through: the flush that ends every pass already puts each
-    // pass on the disk before the next one starts, and synchronous 256 KiB
-    // writes would only make every chunk wait for the device.
+    // Write-through, so every chunk reaches the device as it is written; the
+    // flush that ends every pass covers what the device itself still caches.
     uint32_t error = 0;
     platform::File file = platform::File::Open(path, platform::FileAccess::kWrite,
                                                platform::FileDisposition::kOpenExisting,
-                                               platform::kFileFlagNone, error);
+                                               platform::kFileFlagWriteThrough, error);
     // An unknown size would let the file be deleted without a single write.
     if (!file.IsOpen() || size < 0) return kSevenPassIoFailed;
     try {
