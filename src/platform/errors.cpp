@@ -64,7 +64,7 @@ std::string ErrorText(uint32_t code) {
         case kErrorNoMoreFiles:
             return "no more files";
         case kErrorWriteFault:
-            return "write fault";
+            return "input/output error";
         case kErrorReadFault:
             return "read fault";
         case kErrorSharingViolation:
@@ -74,7 +74,7 @@ std::string ErrorText(uint32_t code) {
         case kErrorInvalidParameter:
             return "invalid parameter";
         case kErrorDiskFull:
-            return "disk full";
+            return "no space left on device";
         case kErrorDirNotEmpty:
             return "directory not empty";
         case kErrorBusy:
@@ -85,6 +85,20 @@ std::string ErrorText(uint32_t code) {
             return "not a regular file";
         case kErrorCantResolve:
             return "symbolic link not followed";
+        case kErrorEntryReplaced:
+            return "the name was replaced by another entry meanwhile";
+        case kErrorNotStorage:
+            return "not a file on a storage file system";
+        case kErrorCannotReopen:
+            return "cannot reopen the checked file (is /proc mounted?)";
+        case kErrorOtherFileSystem:
+            return "on another file system (a mount point); not entered";
+        case kErrorFolderMoved:
+            return "the folder was moved away while it was erased";
+        case kErrorRootFolder:
+            return "the root folder is never erased";
+        case kErrorDotName:
+            return "a path ending in \".\" or \"..\" is refused; name the folder itself";
         default:
             break;
     }

@@ -29,6 +29,14 @@ constexpr uint32_t kErrorBusy = 170;
 constexpr uint32_t kErrorFilenameTooLong = 206;
 constexpr uint32_t kErrorNotRegularFile = 1920;  // device node, FIFO, socket: never opened
 constexpr uint32_t kErrorCantResolve = 1921;     // symbolic link where none may be followed
+constexpr uint32_t kErrorEntryReplaced =
+    1922;                                    // the name no longer names the entry that was checked
+constexpr uint32_t kErrorNotStorage = 1923;  // on a pseudo file system (proc, sysfs, ...)
+constexpr uint32_t kErrorCannotReopen = 1924;     // /proc/self/fd is not there to reopen a handle
+constexpr uint32_t kErrorOtherFileSystem = 1925;  // a folder on another file system or mount
+constexpr uint32_t kErrorFolderMoved = 1926;      // a folder was moved away while it was walked
+constexpr uint32_t kErrorRootFolder = 1927;       // the root folder, never erased
+constexpr uint32_t kErrorDotName = 1928;          // a path whose last component is "." or ".."
 // Any errno without a code of its own: this bit plus the errno value.
 constexpr uint32_t kErrorErrnoBase = 0x20000000;
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/entry.h"
 #include "platform/errors.h"
 #include "platform/seams.h"
 #include "platform/seams_internal.h"
@@ -15,8 +16,11 @@ namespace platform {
 
 namespace {
 
-int OpenFlags(FileAccess access, FileDisposition disposition, unsigned flags) {
-    int result = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+// Creates a file that does not exist yet; never opens an existing entry
+// (that goes through a held entry instead). -1 with errno EEXIST when the
+// name is taken.
+int CreateNew(const std::string& path, FileAccess access, unsigned flags) {
+    int result = O_CLOEXEC | O_NOFOLLOW | O_CREAT | O_EXCL;
     switch (access) {
         case FileAccess::kRead:
             result |= O_RDONLY;
@@ -28,44 +32,8 @@ int OpenFlags(FileAccess access, FileDisposition disposition, unsigned flags) {
             result |= O_RDWR;
             break;
     }
-    if (disposition != FileDisposition::kOpenExisting) result |= O_CREAT;
     if (flags & kFileFlagWriteThrough) result |= O_DSYNC;
-    return result;
-}
-
-bool Writes(FileAccess access) {
-    return access != FileAccess::kRead;
-}
-
-// Refuses anything that is not a regular file before it is opened, so a FIFO
-// is never opened (a write open of one would block) and a device is never
-// touched. Sets error and returns false when the open must not go ahead.
-bool CheckBeforeOpen(const std::string& path, FileAccess access, FileDisposition disposition,
-                     uint32_t& error) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT && disposition != FileDisposition::kOpenExisting) return true;
-        error = ErrorCodeFromErrno(errno);
-        return false;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        error = kErrorCantResolve;
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        error = kErrorAccessDenied;
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = kErrorNotRegularFile;
-        return false;
-    }
-    // The read-only attribute refuses writes for every user, root included.
-    if (Writes(access) && (st.st_mode & S_IWUSR) == 0) {
-        error = kErrorAccessDenied;
-        return false;
-    }
-    return true;
+    return ::open(path.c_str(), result, 0666);
 }
 
 off_t At(int64_t offset, size_t done) {
@@ -112,37 +80,33 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
+File File::FromDescriptor(int fd, const std::string& path) {
+    File file;
+    file.fd_ = fd;
+    file.path_ = path;
+    return file;
+}
+
 File File::Open(const std::string& path, FileAccess access, FileDisposition disposition,
                 unsigned flags, uint32_t& error) {
-    File file;
     error = kErrorSuccess;
     if (path.empty()) {
         error = kErrorPathNotFound;
-        return file;
+        return File();
     }
-    if (!CheckBeforeOpen(path, access, disposition, error)) return file;
-    const int fd = ::open(path.c_str(), OpenFlags(access, disposition, flags), 0666);
-    if (fd < 0) {
-        error = ErrorCodeFromErrno(errno);
-        return file;
+    if (disposition != FileDisposition::kOpenExisting) {
+        const int fd = CreateNew(path, access, flags);
+        if (fd >= 0) return FromDescriptor(fd, path);
+        if (errno != EEXIST) {
+            error = ErrorCodeFromErrno(errno);
+            return File();
+        }
     }
-    file.fd_ = fd;
-    file.path_ = path;
-    // The entry may have been swapped between the check and the open.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = kErrorNotRegularFile;
-        file.Close();
-        return file;
-    }
-    if (Writes(access) && (st.st_mode & S_IWUSR) == 0) {
-        error = kErrorAccessDenied;
-        file.Close();
-        return file;
-    }
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-    if (disposition == FileDisposition::kCreateAlways && !file.Truncate(0)) {
+    const HeldEntry entry = HeldEntry::Hold(path, error);
+    if (!entry.IsHeld()) return File();
+    File file = entry.OpenForIo(access, flags, error);
+    if (file.IsOpen()) file.path_ = path;
+    if (file.IsOpen() && disposition == FileDisposition::kCreateAlways && !file.Truncate(0)) {
         error = file.lastError_;
         file.Close();
     }

@@ -1,10 +1,11 @@
 // An open regular file, reached without following a symbolic link.
 //
-// This is the only way the program opens files for shredding: anything that
-// is not a regular file (directory, device, FIFO, socket, link) is refused
-// before it is opened for I/O, so a shredder can never write through a link
-// or block on a FIFO. A write open of a file whose read-only attribute is set
-// fails with kErrorAccessDenied even for root.
+// Anything that is not a regular file (directory, device, FIFO, socket, link)
+// is refused before it is opened for I/O: an existing file is held and
+// checked first (entry.h) and then reopened through that handle, so a
+// device or FIFO is never opened, not even for a moment, and a name swapped
+// meanwhile cannot redirect the open. A write open of a file whose read-only
+// attribute is set fails with kErrorAccessDenied even for root.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +72,8 @@ class File {
 
     // For the memory-mapping code of this layer only.
     int Descriptor() const { return fd_; }
+    // Takes ownership of an open descriptor; for this layer only.
+    static File FromDescriptor(int fd, const std::string& path);
 
   private:
     int64_t FailWith(uint32_t code);

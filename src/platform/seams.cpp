@@ -8,6 +8,9 @@ namespace {
 WriteHook g_writeHook;
 FlushHook g_flushHook;
 EnterHook g_enterHook;
+HoldHook g_holdHook;
+RenameHook g_renameHook;
+RemoveFolderHook g_removeFolderHook;
 }  // namespace
 
 void SetWriteHook(WriteHook hook) {
@@ -20,10 +23,23 @@ void SetEnterDirectoryHook(EnterHook hook) {
     g_enterHook = std::move(hook);
 }
 
+void SetAfterHoldHook(HoldHook hook) {
+    g_holdHook = std::move(hook);
+}
+void SetRenameHook(RenameHook hook) {
+    g_renameHook = std::move(hook);
+}
+void SetRemoveFolderHook(RemoveFolderHook hook) {
+    g_removeFolderHook = std::move(hook);
+}
+
 void ResetAll() {
     g_writeHook = nullptr;
     g_flushHook = nullptr;
     g_enterHook = nullptr;
+    g_holdHook = nullptr;
+    g_renameHook = nullptr;
+    g_removeFolderHook = nullptr;
 }
 
 uint32_t BeforeWrite(const std::string& path, int64_t offset, size_t count) {
@@ -36,6 +52,22 @@ uint32_t BeforeFlush(const std::string& path) {
 
 void BeforeEnterDirectory(const std::string& name) {
     if (g_enterHook) g_enterHook(name);
+}
+
+}  // namespace platform::seams
+
+namespace platform::seams {
+
+void AfterHold(const std::string& path) {
+    if (g_holdHook) g_holdHook(path);
+}
+
+int BeforeRenameStep(RenameStep step) {
+    return g_renameHook ? g_renameHook(step) : 0;
+}
+
+void BeforeRemoveFolder(const std::string& name) {
+    if (g_removeFolderHook) g_removeFolderHook(name);
 }
 
 }  // namespace platform::seams

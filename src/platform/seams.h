@@ -26,6 +26,25 @@ void SetFlushHook(FlushHook hook);
 using EnterHook = std::function<void(const std::string& name)>;
 void SetEnterDirectoryHook(EnterHook hook);
 
+// Called by HeldEntry::Hold right after it checked an entry and before
+// anything uses it, so a test can swap the entry (for a link, a FIFO,
+// another file) between the check and the use.
+using HoldHook = std::function<void(const std::string& path)>;
+void SetAfterHoldHook(HoldHook hook);
+
+// The three ways a rename without replacing can go, tried in this order.
+enum class RenameStep { kNoReplace, kLink, kPlain };
+// Called before each step; a non-zero errno value makes that step fail with
+// it, as on a file system that lacks it (EINVAL for the no-replace rename,
+// EPERM for links).
+using RenameHook = std::function<int(RenameStep step)>;
+void SetRenameHook(RenameHook hook);
+
+// Called by the folder walk before it removes an emptied folder, so a test
+// can swap a folder higher up for a link at that moment.
+using RemoveFolderHook = std::function<void(const std::string& name)>;
+void SetRemoveFolderHook(RemoveFolderHook hook);
+
 // Resets every hook.
 void ResetAll();
 

@@ -14,7 +14,20 @@ namespace shred {
 // is set. A symbolic link is removed as a name only; a folder, device, FIFO
 // or socket is left as it is and gives false. Errors a branch raises
 // (platform::EOSError) are not caught.
+//
+// Safety: the path is held once (without following a link in its last
+// component) and every step reaches that very file by handle; a file on a
+// pseudo file system (proc, sysfs, ...) and a file whose content other names
+// share are refused before anything is changed.
 bool WipeFile(const TMethodFlags& flags, const std::string& path,
               const TWipeProgressEvent& onWipeProgress, const TPassProgressEvent& onPassProgress);
+
+// The same, with the caller's options (hard links, stop request), and an
+// account of what became of the file in report. The result stays the
+// branch's own: a branch that destroyed the content reports true even when
+// the name could not be removed, while report.erased is then false.
+bool WipeFile(const TMethodFlags& flags, const std::string& path,
+              const TWipeProgressEvent& onWipeProgress, const TPassProgressEvent& onPassProgress,
+              const TWipeOptions& options, TWipeReport& report);
 
 }  // namespace shred

@@ -9,6 +9,7 @@
 #include "platform/runtime.h"
 #include "platform/writeback.h"
 #include "shred/report.h"
+#include "shred/target.h"
 
 namespace shred {
 namespace {
@@ -59,57 +60,135 @@ int32_t PercentRead(uint64_t read, int64_t size) {
     return static_cast<int32_t>(static_cast<double>(read) * 100.0 / static_cast<double>(size));
 }
 
-}  // namespace
-
-bool WipeFileNSA(const std::string& path, const TWipeProgressEvent& onProgress) {
-    const uint32_t kept = platform::GetFileAttributes(path);
-    platform::SetFileAttributes(path, 0);
-    const bool ok = ScrambleFile(path, onProgress);
-    if (ok) {
-        DeleteFileResetAttributes(path);
-    } else if (kept != platform::kInvalidAttributes) {
-        platform::SetFileAttributes(path, kept);
-    }
-    return ok;
-}
-
-bool DeleteFileResetAttributes(const std::string& path) {
-    if (!platform::FileExists(path)) return true;
-    const uint32_t kept = platform::GetFileAttributes(path);
-    platform::SetFileAttributes(path, 0);
-    if (platform::DeleteFile(path)) return true;
-    if (kept != platform::kInvalidAttributes) platform::SetFileAttributes(path, kept);
+// Clears the attributes and unlinks the name; puts the exact mode back when
+// the unlink is refused.
+bool RemoveResettingAttributes(platform::HeldEntry& entry) {
+    const uint32_t keptMode = entry.Status().mode;
+    entry.SetAttributes(0);
+    if (entry.Remove()) return true;
+    entry.RestoreMode(keptMode);
     return false;
 }
 
-bool ScrambleFile(const std::string& path, const TWipeProgressEvent& onProgress) {
+// Rounds of scrambling what a writer appends meanwhile before the file may
+// be deleted; a file that keeps growing is not reported erased.
+constexpr int kGrowthRounds = 3;
+
+// Scrambles [from, to) in chunks, continuing the chain; no progress reports.
+void EncryptRange(platform::File& file, TCbcChain& chain, int64_t from, int64_t to) {
+    TChunkBuffer buffer;
+    for (int64_t offset = from; offset < to;) {
+        const size_t length = static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(kScrambleChunkSize), to - offset));
+        const size_t n = ReadChunk(file, offset, buffer, length);
+        if (n == 0) break;
+        EncryptInPlace(file, chain, offset, buffer, n);
+        offset += static_cast<int64_t>(n);
+    }
+}
+
+// After the chunk loop: scrambles whatever was appended while it ran.
+bool EncryptGrowth(platform::File& file, TCbcChain& chain, int64_t size) {
+    for (int round = 0; round <= kGrowthRounds; ++round) {
+        const int64_t now = file.Size();
+        if (now < 0) throw platform::EOSError(file.LastError(), "cannot read the file size");
+        if (now <= size) return true;
+        if (round == kGrowthRounds) break;
+        EncryptRange(file, chain, size, now);
+        size = now;
+    }
+    return false;
+}
+
+// The scramble of a held file: true only when every byte was scrambled and
+// flushed without a cancel request. Never raises.
+bool ScrambleHeld(TTarget& target, const TWipeProgressEvent& onProgress) {
     bool cancel = false;
+    platform::File file;
     try {
         uint32_t error = 0;
-        platform::File file = platform::File::Open(path, platform::FileAccess::kReadWrite,
-                                                   platform::FileDisposition::kOpenExisting,
-                                                   platform::kFileFlagNone, error);
-        if (!file.IsOpen()) return false;
+        file = target.Entry().OpenForIo(platform::FileAccess::kReadWrite, platform::kFileFlagNone,
+                                        error);
+        if (!file.IsOpen()) {
+            target.NotErased("cannot open the file", error);
+            return false;
+        }
         TScrambleSecrets secrets;
         DrawSecureBytes(secrets.salt.data(), secrets.salt.size());
         WriteAllAt(file, kScrambleSaltOffset, secrets.salt.data(), secrets.salt.size());
         secrets.key = ScrambleKey(secrets.salt);
         DrawSecureBytes(secrets.iv.data(), secrets.iv.size());
         WriteAllAt(file, kScrambleIvOffset, secrets.iv.data(), secrets.iv.size());
+        bool grewTooMuch = false;
         {
             crypto::TAes192 cipher(secrets.key);
             TCbcChain chain(cipher, secrets.iv);
+            const int64_t size = file.Size();
             EncryptChunks(file, chain, onProgress, cancel);
+            grewTooMuch = !cancel && !EncryptGrowth(file, chain, size);
         }
         // Deleting the file before the ciphertext reached the disk would
         // leave the original content in the freed blocks.
-        if (!file.Flush() || !file.Close()) return false;
-        if (cancel) return false;
+        if (!file.Flush() || !file.Close()) {
+            target.NotErased("cannot write the scrambled file", file.LastError());
+            return false;
+        }
+        if (cancel) {
+            target.NotErased("cancelled; the file is left partly scrambled");
+            return false;
+        }
+        if (grewTooMuch) {
+            target.NotErased("the file kept growing while it was scrambled; not erased");
+            return false;
+        }
         Report(onProgress, 100, cancel);
         return true;
+    } catch (const std::exception& error) {
+        target.NotErased(error.what());
+        return false;
     } catch (...) {
+        target.NotErased("cannot scramble the file");
         return false;
     }
+}
+
+}  // namespace
+
+bool WipeNSA(TTarget& target, const TWipeProgressEvent& onProgress) {
+    platform::HeldEntry& entry = target.Entry();
+    const uint32_t keptMode = entry.Status().mode;
+    entry.SetAttributes(0);
+    const bool ok = ScrambleHeld(target, onProgress);
+    if (ok) {
+        if (RemoveResettingAttributes(entry)) {
+            target.Erased();
+        } else {
+            target.NotErased("scrambled, but the name could not be removed");
+        }
+    } else {
+        entry.RestoreMode(keptMode);
+    }
+    return ok;
+}
+
+bool WipeFileNSA(const std::string& path, const TWipeProgressEvent& onProgress) {
+    TTarget target(TWipeOptions{}, nullptr);
+    if (target.Hold(path) != platform::kErrorSuccess) return false;
+    return WipeNSA(target, onProgress);
+}
+
+bool DeleteFileResetAttributes(const std::string& path) {
+    uint32_t error = 0;
+    platform::HeldEntry entry = platform::HeldEntry::Hold(path, error);
+    // No file of that name (a folder counts as none): nothing to delete.
+    if (!entry.IsHeld() || entry.Kind() == platform::EntryKind::kDirectory) return true;
+    return RemoveResettingAttributes(entry);
+}
+
+bool ScrambleFile(const std::string& path, const TWipeProgressEvent& onProgress) {
+    TTarget target(TWipeOptions{}, nullptr);
+    if (target.Hold(path) != platform::kErrorSuccess) return false;
+    return ScrambleHeld(target, onProgress);
 }
 
 uint64_t EncryptChunks(platform::File& file, TCbcChain& chain, const TWipeProgressEvent& onProgress,

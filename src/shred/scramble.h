@@ -32,9 +32,13 @@ constexpr int64_t kScrambleHeaderSize = 24;
 
 using TScrambleSalt = std::array<uint8_t, kScrambleSaltSize>;
 
+class TTarget;
+// The NSA branch on a file the dispatch holds already.
+bool WipeNSA(TTarget& target, const TWipeProgressEvent& onProgress);
+
 // NSA branch of the dispatch: clears the attributes, scrambles, and deletes
 // the file when the scramble succeeded (the delete's outcome is not looked
-// at); otherwise puts the attributes back and leaves the file.
+// at); otherwise puts the exact mode back and leaves the file.
 bool WipeFileNSA(const std::string& path, const TWipeProgressEvent& onProgress);
 
 // True when the file is gone or there was no file of that name (a folder
@@ -46,6 +50,8 @@ bool DeleteFileResetAttributes(const std::string& path);
 // written back and flushed to disk, without a cancel request. Salt and IV
 // come from the operating system's secure random source. Reports the share
 // of bytes read before every full chunk and after the tail, then 100.
+// Whatever was appended while the chunks ran is scrambled too; a file that
+// keeps growing gives false.
 // A cancel request stops before the next full chunk and makes the result
 // false. Never raises.
 bool ScrambleFile(const std::string& path, const TWipeProgressEvent& onProgress);

@@ -11,6 +11,7 @@
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "shred/report.h"
+#include "shred/target.h"
 
 namespace shred {
 namespace {
@@ -30,52 +31,48 @@ constexpr std::array<TPass, 7> kPasses{{
     {0xF6, 66},
 }};
 
-// Only a regular file is ever renamed and overwritten.
-uint32_t RefuseSpecialEntry(const std::string& path) {
-    switch (platform::KindOf(path)) {
-        case platform::EntryKind::kRegular:
-            return platform::kErrorSuccess;
-        case platform::EntryKind::kSymlink:
-            return platform::kErrorCantResolve;
-        case platform::EntryKind::kDirectory:
-            return platform::kErrorNoMoreFiles;
-        case platform::EntryKind::kMissing:
-            return platform::kErrorFileNotFound;
-        case platform::EntryKind::kOther:
-            break;
+// Draws of a fresh name that may meet an existing one before the rename
+// gives up; with 36^128 names a second meeting means something is wrong.
+constexpr int kNameAttempts = 8;
+
+// One rename to a fresh random name, proven to have moved this very file.
+bool RenameOnce(platform::HeldEntry& entry, uint32_t& error) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        if (entry.Rename(RandomWipeName(), &error)) return true;
+        if (error != platform::kErrorFileExists) return false;
     }
-    return platform::kErrorNotRegularFile;
+    return false;
 }
 
-// Everything up to and including the last "/"; empty for a bare name.
-std::string DirectoryPart(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Leaves the file under its last random name. A failed rename is not looked
-// at: the names that follow are derived as if it had succeeded, and the
-// open of the passes then fails on the name that does not exist.
-std::string HideName(const std::string& directory, const std::string& name) {
-    std::string current = directory + name;
-    for (int i = 0; i < kWipeRenames; ++i) {
-        std::string next = directory + RandomWipeName();
-        platform::MoveFile(current, next);
-        current = std::move(next);
-    }
-    return current;
-}
-
-// Cuts the file to zero length and deletes it; raises on failure.
-void CutAndDelete(const std::string& path) {
+// Twenty renames, each one done before the next name is made. A name that
+// cannot be hidden is a warning, never a reason to keep the content:
+// the passes run on the file under whatever name it has.
+void HideName(TTarget& target) {
     uint32_t error = 0;
-    platform::File file = platform::File::Open(path, platform::FileAccess::kWrite,
-                                               platform::FileDisposition::kCreateAlways,
-                                               platform::kFileFlagNone, error);
-    if (!file.IsOpen()) throw platform::EOSError(error, "cannot cut the file to zero length");
-    if (!file.Close()) throw platform::EOSError(file.LastError(), "cannot close the cut file");
-    if (!platform::DeleteFile(path, &error))
-        throw platform::EOSError(error, "cannot delete the file");
+    int renamed = 0;
+    while (renamed < kWipeRenames && RenameOnce(target.Entry(), error)) ++renamed;
+    if (renamed == kWipeRenames) return;
+    const std::string cause = " (" + platform::ErrorText(error) + ")";
+    if (renamed == 0) {
+        target.Warn("its name could not be hidden" + cause);
+    } else {
+        target.Warn("its name was changed only " + std::to_string(renamed) + " of " +
+                    std::to_string(kWipeRenames) + " times" + cause);
+    }
+}
+
+// Cuts the overwritten file to zero length through its handle, closes it and
+// deletes it; raises on failure, the file then keeping its current name.
+void CutAndDelete(TTarget& target, platform::File& file) {
+    const auto fail = [&target](uint32_t code, const std::string& what) {
+        target.LeftUnderCurrentName();
+        throw platform::EOSError(code, what);
+    };
+    if (!file.Truncate(0)) fail(file.LastError(), "cannot cut the file to zero length");
+    if (!file.Close()) fail(file.LastError(), "cannot close the cut file");
+    uint32_t error = 0;
+    if (!target.Entry().Remove(&error)) fail(error, "cannot delete the file");
+    target.Erased();
 }
 
 int32_t ProgressAfter(int64_t written, int64_t size, int32_t progressOffset) {
@@ -84,97 +81,170 @@ int32_t ProgressAfter(int64_t written, int64_t size, int32_t progressOffset) {
            progressOffset;
 }
 
-// Writes [0, size) with the pass's fill byte from the current position 0.
-int32_t RunPass(platform::File& file, uint8_t* buffer, int64_t size, const TPass& pass,
-                int32_t& progress, const TWipeProgressEvent& onProgress, bool& cancel) {
+// Writes [from, to) with the pass's fill byte. Reports before every chunk
+// only for the first coverage of the file (report), not for growth.
+int32_t RunPass(platform::File& file, uint8_t* buffer, int64_t from, int64_t to, const TPass& pass,
+                int32_t& progress, const TWipeProgressEvent& onProgress, bool report,
+                bool& cancel) {
     std::memset(buffer, pass.fill, kSevenPassChunkSize);
+    if (!file.Seek(from)) return kSevenPassIoFailed;
+    const int64_t size = to - from;
     int64_t written = 0;
     while (written < size) {
-        Report(onProgress, progress, cancel);
+        if (report) Report(onProgress, progress, cancel);
         if (cancel) return kSevenPassCancelled;
         const size_t chunk =
             static_cast<size_t>(std::min<int64_t>(kSevenPassChunkSize, size - written));
         if (file.Write(buffer, chunk) != static_cast<int64_t>(chunk)) return kSevenPassIoFailed;
         written += static_cast<int64_t>(chunk);
-        progress = ProgressAfter(written, size, pass.progressOffset);
+        if (report) progress = ProgressAfter(written, size, pass.progressOffset);
     }
-    return kSevenPassDone;
+    return file.Flush() ? kSevenPassDone : kSevenPassIoFailed;
 }
 
+// Rounds of passes over what a writer appends meanwhile before the file is
+// cut; a file that keeps growing is not deleted.
+constexpr int kGrowthRounds = 3;
+
+// The seven passes over [0, size), then over whatever was appended while
+// they ran.
 int32_t RunPasses(platform::File& file, uint8_t* buffer, int64_t size,
                   const TWipeProgressEvent& onProgress, bool& cancel) {
     int32_t progress = 0;
-    for (const TPass& pass : kPasses) {
-        if (!file.Seek(0)) return kSevenPassIoFailed;
-        const int32_t code = RunPass(file, buffer, size, pass, progress, onProgress, cancel);
-        if (code != kSevenPassDone) return code;
-        if (!file.Flush()) return kSevenPassIoFailed;
+    int64_t from = 0;
+    for (int round = 0; round <= kGrowthRounds; ++round) {
+        for (const TPass& pass : kPasses) {
+            const int32_t code =
+                RunPass(file, buffer, from, size, pass, progress, onProgress, round == 0, cancel);
+            if (code != kSevenPassDone) return code;
+        }
+        const int64_t now = file.Size();
+        if (now < 0) return kSevenPassIoFailed;
+        if (now <= size) return kSevenPassDone;
+        from = size;
+        size = now;
     }
-    return file.Close() ? kSevenPassDone : kSevenPassIoFailed;
+    return kSevenPassGrew;
 }
 
-}  // namespace
-
-bool WipeFileMilitary(const std::string& path, const TWipeProgressEvent& onProgress) {
-    return SevenPassWipe(path, onProgress) == kSevenPassDone;
+std::string LeftText(int32_t code) {
+    switch (code) {
+        case kSevenPassNoBuffer:
+            return "no memory for the overwrite; the file is left unchanged";
+        case kSevenPassGrew:
+            return "the file kept growing while it was overwritten; not erased";
+        case kSevenPassCancelled:
+            return "cancelled; the file is left partly overwritten";
+        default:
+            return "cannot overwrite the file";
+    }
 }
 
-int32_t SevenPassWipe(const std::string& path, const TWipeProgressEvent& onProgress) {
-    platform::FindData entry;
-    uint32_t error = platform::FindFile(path, platform::kSearchMaskFiles, entry);
-    if (error == platform::kErrorSuccess) error = RefuseSpecialEntry(path);
-    if (error != platform::kErrorSuccess) return static_cast<int32_t>(error);
-
-    const std::string directory = DirectoryPart(path);
-    platform::SetFileAttributes(directory + entry.name, platform::kAttrArchive);
-    platform::Randomize();
-    const std::string current = HideName(directory, entry.name);
-
-    bool cancel = false;
-    const int32_t code = SevenPassOverwrite(current, onProgress, cancel);
-    if (code != kSevenPassDone) return code;
-    CutAndDelete(current);
-    Report(onProgress, 100, cancel);
-    return kSevenPassDone;
-}
-
-int32_t SevenPassOverwrite(const std::string& path, const TWipeProgressEvent& onProgress,
-                           bool& cancel) {
+// The passes over a held file through a write-through handle, which stays
+// open in file for the cut that follows. Returns 0, 11, 19, 1223 or 1224.
+int32_t OverwriteHeld(TTarget& target, const TWipeProgressEvent& onProgress, bool& cancel,
+                      platform::File& file) {
     cancel = false;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kSevenPassChunkSize]);
     if (!buffer) return kSevenPassNoBuffer;
-    const int64_t size = ProbeFileSize(path);
+    uint32_t error = 0;
+    if (!target.Entry().Refresh(&error)) {
+        target.NotErased("cannot read the file size", error);
+        return kSevenPassIoFailed;
+    }
+    const int64_t size = target.Entry().Status().size;
     // Write-through, so every chunk reaches the device as it is written; the
     // flush that ends every pass covers what the device itself still caches.
-    uint32_t error = 0;
-    platform::File file = platform::File::Open(path, platform::FileAccess::kWrite,
-                                               platform::FileDisposition::kOpenExisting,
-                                               platform::kFileFlagWriteThrough, error);
-    // An unknown size would let the file be deleted without a single write.
-    if (!file.IsOpen() || size < 0) return kSevenPassIoFailed;
+    file = target.Entry().OpenForIo(platform::FileAccess::kWrite, platform::kFileFlagWriteThrough,
+                                    error);
+    if (!file.IsOpen()) {
+        target.NotErased("cannot open the file for writing", error);
+        return kSevenPassIoFailed;
+    }
     try {
-        return RunPasses(file, buffer.get(), size, onProgress, cancel);
+        const int32_t code = RunPasses(file, buffer.get(), size, onProgress, cancel);
+        if (code == kSevenPassIoFailed) {
+            target.NotErased("cannot overwrite the file", file.LastError());
+        }
+        return code;
     } catch (...) {
         // An error raised by a callback ends the run like a failed write.
         return kSevenPassIoFailed;
     }
 }
 
+}  // namespace
+
+int32_t WipeMilitary(TTarget& target, const TWipeProgressEvent& onProgress) {
+    platform::HeldEntry& entry = target.Entry();
+    entry.SetAttributes(platform::kAttrArchive);
+    // The general generator is seeded here, as every Military file always
+    // did; the Standard pattern draws from it. The names no longer do.
+    platform::Randomize();
+    HideName(target);
+
+    bool cancel = false;
+    platform::File file;
+    int32_t code = OverwriteHeld(target, onProgress, cancel, file);
+    if (code != kSevenPassDone) {
+        target.NotErased(LeftText(code));
+        target.LeftUnderCurrentName();
+        return code;
+    }
+    CutAndDelete(target, file);
+    Report(onProgress, 100, cancel);
+    return kSevenPassDone;
+}
+
+bool WipeFileMilitary(const std::string& path, const TWipeProgressEvent& onProgress) {
+    return SevenPassWipe(path, onProgress) == kSevenPassDone;
+}
+
+int32_t SevenPassWipe(const std::string& path, const TWipeProgressEvent& onProgress) {
+    TTarget target(TWipeOptions{}, nullptr);
+    if (const uint32_t refused = target.Hold(path); refused != platform::kErrorSuccess) {
+        return static_cast<int32_t>(refused);
+    }
+    return WipeMilitary(target, onProgress);
+}
+
+int32_t SevenPassOverwrite(const std::string& path, const TWipeProgressEvent& onProgress,
+                           bool& cancel) {
+    cancel = false;
+    TTarget target(TWipeOptions{}, nullptr);
+    if (target.Hold(path) != platform::kErrorSuccess) return kSevenPassIoFailed;
+    platform::File file;
+    const int32_t code = OverwriteHeld(target, onProgress, cancel, file);
+    if (code == kSevenPassDone && !file.Close()) return kSevenPassIoFailed;
+    return code;
+}
+
 int64_t ProbeFileSize(const std::string& path) {
-    // Searched as given: a relative name resolves against the current
+    // Looked up as given: a relative name resolves against the current
     // directory all the same, and a file deeper than the longest full path
     // the system accepts is still found.
-    platform::FindData entry;
-    if (platform::FindFile(path, platform::kSearchMaskFiles, entry) != platform::kErrorSuccess) {
-        return -1;
-    }
-    return static_cast<int64_t>(entry.size);
+    uint32_t error = 0;
+    const platform::HeldEntry entry = platform::HeldEntry::Hold(path, error);
+    if (!entry.IsHeld() || entry.Kind() != platform::EntryKind::kRegular) return -1;
+    return entry.Status().size;
 }
 
 std::string RandomWipeName() {
-    std::string name(kWipeNameLength, ' ');
-    for (char& c : name) {
-        c = WipeNameChars[platform::Random(static_cast<uint32_t>(WipeNameChars.size()))];
+    // Bytes at or above the largest multiple of the alphabet's size are
+    // drawn again, so every character is equally likely.
+    constexpr unsigned kAlphabet = WipeNameChars.size();
+    constexpr unsigned kLimit = 256 / kAlphabet * kAlphabet;
+    std::string name;
+    name.reserve(kWipeNameLength);
+    uint8_t bytes[kWipeNameLength * 2];
+    while (name.size() < kWipeNameLength) {
+        if (!platform::SecureRandomBytes(bytes, sizeof bytes)) {
+            throw platform::EOSError(platform::kErrorReadFault, "no secure random bytes");
+        }
+        for (const uint8_t byte : bytes) {
+            if (byte >= kLimit || name.size() == kWipeNameLength) continue;
+            name.push_back(WipeNameChars[byte % kAlphabet]);
+        }
     }
     return name;
 }

@@ -26,8 +26,14 @@ constexpr int32_t kSevenPassDone = 0;          // overwritten, cut to zero lengt
 constexpr int32_t kSevenPassNoBuffer = 11;     // chunk buffer unavailable; content unchanged
 constexpr int32_t kSevenPassIoFailed = 19;     // open, write, seek or flush failed
 constexpr int32_t kSevenPassCancelled = 1223;  // a callback asked to stop
-// After 11, 19 or 1223 the file stays in its folder under its last random
-// name, with the passes written so far.
+constexpr int32_t kSevenPassGrew = 1224;       // the file kept growing while it was overwritten
+// After 11, 19, 1223 or 1224 the file stays in its folder under its last
+// random name, with the passes written so far.
+
+class TTarget;
+// The Military branch on a file the dispatch holds already; the same codes
+// as SevenPassWipe.
+int32_t WipeMilitary(TTarget& target, const TWipeProgressEvent& onProgress);
 
 // Military branch of the dispatch: true exactly when SevenPassWipe returns 0.
 // Lets out the platform::EOSError of the final cut or delete.
@@ -52,7 +58,8 @@ int32_t SevenPassOverwrite(const std::string& path, const TWipeProgressEvent& on
 int64_t ProbeFileSize(const std::string& path);
 
 // kWipeNameLength characters drawn uniformly from WipeNameChars with the
-// process's general-purpose generator.
+// operating system's secure random source: names nobody can predict, so no
+// other file is ever met by chance and none can be planted in the way.
 std::string RandomWipeName();
 
 }  // namespace shred

@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "shred/report.h"
+#include "shred/target.h"
 
 namespace shred {
 namespace {
@@ -45,67 +46,141 @@ uint32_t DrawStartOffset(uint32_t previousOffset) {
     return offset;
 }
 
-// Rewrites [0, size) from the pattern, the first chunk starting at
-// startOffset into it. False on a failed seek or a failed or short write.
-bool WritePass(platform::File& file, int64_t size, const TPatternBuffer& pattern,
-               uint32_t startOffset) {
-    if (!file.Seek(0)) return false;
-    int64_t left = size;
+enum class TPassEnd { kWritten, kFailed, kStopped };
+
+// Rewrites [from, to) from the pattern, the first chunk starting at
+// startOffset into it. Fails on a failed seek or a failed or short write;
+// a stop request is honoured before every chunk.
+TPassEnd WritePass(platform::File& file, int64_t from, int64_t to, const TPatternBuffer& pattern,
+                   uint32_t startOffset, const TTarget* target) {
+    if (!file.Seek(from)) return TPassEnd::kFailed;
+    int64_t left = to - from;
     size_t offset = startOffset;
     while (left > 0) {
+        if (target && target->StopRequested()) return TPassEnd::kStopped;
         const size_t length =
             static_cast<size_t>(std::min<int64_t>(kPatternBufferSize - offset, left));
         uint64_t mark = platform::GetTickCount();
         if (file.Write(pattern.data() + offset, length) != static_cast<int64_t>(length)) {
-            return false;
+            return TPassEnd::kFailed;
         }
         left -= static_cast<int64_t>(length);
         offset = 0;
         PumpIfDue(mark);
     }
-    return true;
+    return TPassEnd::kWritten;
 }
 
-}  // namespace
-
-bool WipeFileStandard(const std::string& path, const TPassProgressEvent& onPass) {
-    const bool ok = OverwriteFile(path, kStandardPasses, onPass);
-    if (ok) platform::DeleteFile(path);
-    return ok;
+std::string HowFar(int32_t pass, int32_t total) {
+    return "during pass " + std::to_string(pass) + " of " + std::to_string(total) +
+           "; the file is left in place, partly overwritten";
 }
 
-bool OverwriteFile(const std::string& path, uint8_t passes, const TPassProgressEvent& onPass) {
-    if (!platform::FileExists(path)) return false;
-    auto randomBuffer = std::make_unique<TPatternBuffer>();
-    FillRandomBuffer(*randomBuffer);
-    uint32_t error = 0;
-    platform::File file = platform::File::Open(path, platform::FileAccess::kReadWrite,
-                                               platform::FileDisposition::kOpenExisting,
-                                               platform::kFileFlagNone, error);
-    if (!file.IsOpen()) throw platform::EOSError(error, "cannot open the file");
-    const bool overwritten = OverwriteStream(file, *randomBuffer, passes, onPass);
-    // A close can be the first to report a failed write-back.
-    const bool closed = file.Close();
-    return overwritten && closed;
+// Whatever a writer appended while the passes ran gets the same passes (from
+// the start of each pattern) before the file may be deleted, a few rounds at
+// the most: a file that keeps growing is not reported erased.
+constexpr int kGrowthRounds = 3;
+
+bool OverwriteGrowth(platform::File& file, int64_t size, const TPassPatterns& patterns,
+                     int32_t total, TTarget* target) {
+    for (int round = 0; round <= kGrowthRounds; ++round) {
+        const int64_t now = file.Size();
+        if (now < 0) {
+            if (target) target->NotErased("cannot read the file size", file.LastError());
+            return false;
+        }
+        if (now <= size) return true;
+        if (round == kGrowthRounds) break;
+        for (int32_t pass = 0; pass < total; ++pass) {
+            const TPassEnd end = WritePass(file, size, now, patterns.ForPass(pass), 0, target);
+            if (end == TPassEnd::kStopped) {
+                target->Stopped(HowFar(pass + 1, total));
+                return false;
+            }
+            if (end == TPassEnd::kFailed || !file.Flush()) {
+                if (target) target->NotErased("cannot overwrite the file", file.LastError());
+                return false;
+            }
+        }
+        size = now;
+    }
+    if (target) target->NotErased("the file kept growing while it was overwritten; not erased");
+    return false;
 }
 
-bool OverwriteStream(platform::File& file, const TPatternBuffer& randomBuffer, uint8_t passes,
-                     const TPassProgressEvent& onPass) {
+// The passes over [0, size), then the same passes over whatever was
+// appended meanwhile. False when a pass failed, was stopped or cancelled,
+// or when the file kept growing; target (may be null) hears why.
+bool RunPasses(platform::File& file, const TPatternBuffer& randomBuffer, uint8_t passes,
+               const TPassProgressEvent& onPass, TTarget* target) {
     const int32_t total = std::clamp(passes, kMinPasses, kMaxPasses);
-    const int64_t size = file.Size();
+    int64_t size = file.Size();
     if (size < 0) return false;
     const TPassPatterns patterns(randomBuffer);
     uint32_t startOffset = 0;
     bool cancel = false;
     for (int32_t done = 0; done < total && !cancel;) {
         startOffset = DrawStartOffset(startOffset);
-        if (!WritePass(file, size, patterns.ForPass(done), startOffset)) return false;
-        if (!file.Flush()) return false;
+        const TPassEnd end = WritePass(file, 0, size, patterns.ForPass(done), startOffset, target);
+        if (end == TPassEnd::kStopped) {
+            target->Stopped(HowFar(done + 1, total));
+            return false;
+        }
+        if (end == TPassEnd::kFailed || !file.Flush()) {
+            if (target) target->NotErased("cannot overwrite the file", file.LastError());
+            return false;
+        }
         PumpPaintMessages();
         ++done;
         Report(onPass, done, total, cancel);
     }
-    return !cancel;
+    if (cancel) {
+        if (target) target->NotErased("cancelled; the file is left in place, partly overwritten");
+        return false;
+    }
+    return OverwriteGrowth(file, size, patterns, total, target);
+}
+
+// The passes over a held file. Raises when it cannot be opened.
+bool OverwriteHeld(TTarget& target, uint8_t passes, const TPassProgressEvent& onPass) {
+    auto randomBuffer = std::make_unique<TPatternBuffer>();
+    FillRandomBuffer(*randomBuffer);
+    uint32_t error = 0;
+    platform::File file =
+        target.Entry().OpenForIo(platform::FileAccess::kReadWrite, platform::kFileFlagNone, error);
+    if (!file.IsOpen()) throw platform::EOSError(error, "cannot open the file");
+    const bool overwritten = RunPasses(file, *randomBuffer, passes, onPass, &target);
+    // A close can be the first to report a failed write-back.
+    if (!file.Close()) {
+        if (overwritten) target.NotErased("cannot write the file", file.LastError());
+        return false;
+    }
+    return overwritten;
+}
+
+}  // namespace
+
+bool WipeStandard(TTarget& target, const TPassProgressEvent& onPass) {
+    const bool ok = OverwriteHeld(target, kStandardPasses, onPass);
+    if (ok) target.RemoveDestroyed("overwritten");
+    return ok;
+}
+
+bool WipeFileStandard(const std::string& path, const TPassProgressEvent& onPass) {
+    TTarget target(TWipeOptions{}, nullptr);
+    if (target.Hold(path) != platform::kErrorSuccess) return false;
+    return WipeStandard(target, onPass);
+}
+
+bool OverwriteFile(const std::string& path, uint8_t passes, const TPassProgressEvent& onPass) {
+    TTarget target(TWipeOptions{}, nullptr);
+    if (target.Hold(path) != platform::kErrorSuccess) return false;
+    return OverwriteHeld(target, passes, onPass);
+}
+
+bool OverwriteStream(platform::File& file, const TPatternBuffer& randomBuffer, uint8_t passes,
+                     const TPassProgressEvent& onPass) {
+    return RunPasses(file, randomBuffer, passes, onPass, nullptr);
 }
 
 void FillRandomBuffer(TPatternBuffer& buffer) {

@@ -30,11 +30,16 @@ using TPatternBuffer = std::array<uint8_t, kPatternBufferSize>;
 // error is raised (platform::EOSError) and the file is left untouched.
 bool WipeFileStandard(const std::string& path, const TPassProgressEvent& onPass);
 
+class TTarget;
+// The Standard branch on a file the dispatch holds already.
+bool WipeStandard(TTarget& target, const TPassProgressEvent& onPass);
+
 // Overwrites the file passes times (clamped to 1..10). False when no file of
 // that name exists (a folder counts as none), when a callback asked to
 // cancel (checked after each pass), or when a write, seek or flush failed;
-// the passes finished so far stay on disk. Raises platform::EOSError when
-// the file exists but cannot be opened (read-only, not a regular file).
+// the passes finished so far stay on disk. Whatever was appended while the
+// passes ran gets the same passes too; a file that keeps growing gives false. Raises
+// platform::EOSError when the file exists but cannot be opened (read-only, not a regular file).
 bool OverwriteFile(const std::string& path, uint8_t passes, const TPassProgressEvent& onPass);
 
 // The pass engine on an open read/write file: same result rules as

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // The numbers are the ones stored as "WipingMethod" in the settings file.
 enum TWipingMethod : int32_t { wmStandard = 1, wmMilitary = 2, wmNSA = 3 };
@@ -27,3 +28,22 @@ struct TMethodFlags {
 using TWipeProgressEvent = std::function<void(int32_t position, bool& cancel)>;
 using TPassProgressEvent =
     std::function<void(int32_t passesDone, int32_t passesTotal, bool& cancel)>;
+
+// What a caller may ask of one file beyond the method and the callbacks.
+struct TWipeOptions {
+    // Overwrite a file even when other names share its content (they lose
+    // it too); otherwise such a file is left alone.
+    bool forceLinks = false;
+    // Polled before every chunk a method writes; true ends the file like a
+    // cancel request from a callback.
+    std::function<bool()> stopRequested;
+};
+
+// What became of one file, for the reports of the callers.
+struct TWipeReport {
+    bool erased = false;
+    bool stopped = false;  // a stop request ended it
+    std::string cause;     // why it was not erased, with the system's error text
+    std::string leftAs;    // the path it is left under, when a method renamed it
+    std::string warning;   // erased, but something the user should know
+};

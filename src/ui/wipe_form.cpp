@@ -43,7 +43,13 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       dialogs_(dialogs),
-      dispatch_(setup.dispatch ? std::move(setup.dispatch) : TWipeDispatch(shred::WipeFile)),
+      dispatch_(setup.dispatch
+                    ? std::move(setup.dispatch)
+                    : TWipeDispatch([](const TMethodFlags& flags, const std::string& path,
+                                       const TWipeProgressEvent& onWipe,
+                                       const TPassProgressEvent& onPass) {
+                          return shred::WipeFile(flags, path, onWipe, onPass);
+                      })),
       settingsPath_(setup.settingsPath.isEmpty() ? DefaultSettingsPath()
                                                  : ToNative(setup.settingsPath)) {
     setObjectName(QStringLiteral("frmWipe"));

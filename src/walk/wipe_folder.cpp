@@ -1,15 +1,23 @@
 #include "walk/wipe_folder.h"
 
 #include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/attributes.h"
 #include "platform/directory.h"
 #include "platform/errors.h"
-#include "platform/fs.h"
+#include "platform/folder.h"
 
 namespace walk {
 
 namespace {
+
+// Listings kept open at once, for the deepest folders of the walk. A folder
+// higher up whose listing was closed is listed again from its start when the
+// walk comes back to it; what was handled there is gone or remembered.
+constexpr size_t kMaxOpenListings = 16;
 
 bool IsDotEntry(const std::string& name) {
     return name == "." || name == "..";
@@ -23,71 +31,169 @@ bool IsRealDirectory(uint32_t attributes) {
            !(attributes & platform::kAttrReparsePoint);
 }
 
-// The name the listed folder is opened by. A trailing "/" would make the
-// open follow a link in the last component, so it is dropped (except for "/").
-std::string ListedFolderName(const std::string& folderPath) {
-    const auto last = folderPath.find_last_not_of('/');
-    if (last == std::string::npos) return folderPath.empty() ? folderPath : "/";
-    return folderPath.substr(0, last + 1);
+std::string Because(const std::string& what, uint32_t error) {
+    return what + ": " + platform::ErrorText(error);
 }
 
-void EnterFolder(const std::string& name, const std::string& folderPath) {
-    uint32_t error = 0;
-    if (!platform::EnterDirectoryNoFollow(name, &error)) {
-        throw platform::EOSError(error, folderPath);
+// One folder on the way down from the listed folder.
+struct TFrame {
+    std::string name;  // in its parent; empty for the listed folder
+    platform::FolderIdentity identity;
+    size_t parentPathLength = 0;
+    std::unique_ptr<platform::FolderReader> reader;  // null while closed
+    // Inodes already handled here that are still present (not erased, not
+    // removable, not to be entered), so a second listing passes over them.
+    std::unordered_set<uint64_t> left;
+    bool empty = true;
+};
+
+class TWalk {
+  public:
+    TWalk(const std::string& folderPath, const platform::FolderIdentity& root,
+          TWalkHandler& handler)
+        : root_(root), handler_(handler), path_(folderPath) {}
+
+    // Walks the current directory, which is the listed folder; returns
+    // whether it held no entry at all.
+    bool Run() {
+        frames_.push_back(TFrame{"", root_, 0, nullptr, {}, true});
+        for (;;) {
+            TFrame& frame = frames_.back();
+            if (!frame.reader && !OpenListing(frame)) {
+                frame.empty = false;
+            } else if (VisitUntilDescent(frame)) {
+                continue;
+            }
+            if (frames_.size() == 1) return frames_.back().empty;
+            Ascend();
+        }
     }
-}
 
-void ChangeDirectory(const std::string& path, const std::string& folderPath) {
+  private:
+    bool OpenListing(TFrame& frame) {
+        auto reader = std::make_unique<platform::FolderReader>();
+        uint32_t error = 0;
+        if (!reader->Open(&error)) {
+            handler_.Left(path_, Because("cannot be listed", error));
+            return false;
+        }
+        frame.reader = std::move(reader);
+        BoundOpenListings();
+        return true;
+    }
+
+    // Visits the entries of the current folder until one is a sub-folder
+    // the walk enters (true) or the listing ends (false).
+    bool VisitUntilDescent(TFrame& frame) {
+        platform::FolderEntry entry;
+        uint32_t error = 0;
+        while (frame.reader->Next(entry, &error)) {
+            if (IsDotEntry(entry.name)) continue;
+            frame.empty = false;
+            if (frame.left.count(entry.inode) != 0) continue;
+            if (IsRealDirectory(entry.attributes)) {
+                if (Descend(frame, entry)) return true;
+                continue;
+            }
+            const bool erased = handler_.WipeFile(entry.name, PathOf(entry.name));
+            if (!erased || platform::SubEntryIs(entry.name, entry.inode)) {
+                frame.left.insert(entry.inode);
+            }
+        }
+        if (error != platform::kErrorSuccess) {
+            frame.empty = false;
+            handler_.Left(path_, Because("cannot be listed completely", error));
+        }
+        return false;
+    }
+
+    bool Descend(TFrame& frame, const platform::FolderEntry& entry) {
+        platform::FolderIdentity child;
+        uint32_t error = 0;
+        if (!platform::EnterSubFolder(entry.name, root_, child, &error)) {
+            if (error != platform::kErrorOtherFileSystem) {
+                throw platform::EOSError(error, PathOf(entry.name));
+            }
+            handler_.Left(PathOf(entry.name), platform::ErrorText(error));
+            frame.left.insert(entry.inode);
+            return false;
+        }
+        const size_t parentPathLength = path_.size();
+        path_ = PathOf(entry.name);
+        frames_.push_back(TFrame{entry.name, child, parentPathLength, nullptr, {}, true});
+        return true;
+    }
+
+    // Leaves the finished current folder for its parent and removes it.
+    void Ascend() {
+        TFrame done = std::move(frames_.back());
+        frames_.pop_back();
+        done.reader.reset();
+        TFrame& parent = frames_.back();
+        uint32_t error = 0;
+        const bool back = parent.reader ? parent.reader->EnterAgain(&error)
+                                        : platform::EnterParentFolder(parent.identity, &error);
+        if (!back) throw platform::EOSError(error, path_);
+        const std::string donePath = path_;
+        path_.resize(done.parentPathLength);
+        if (platform::RemoveSubFolder(done.name, done.identity, &error)) return;
+        parent.left.insert(done.identity.inode);
+        // A folder that still holds something was reported through what it holds.
+        if (error != platform::kErrorDirNotEmpty) {
+            handler_.Left(donePath, Because("cannot be removed", error));
+        }
+    }
+
+    // Closes the listings of the highest folders once more than
+    // kMaxOpenListings are open, so the descriptors stay bounded at any depth.
+    void BoundOpenListings() {
+        size_t open = 0;
+        for (const TFrame& frame : frames_) open += frame.reader ? 1 : 0;
+        for (TFrame& frame : frames_) {
+            if (open <= kMaxOpenListings) break;
+            if (frame.reader) {
+                frame.reader.reset();
+                --open;
+            }
+        }
+    }
+
+    std::string PathOf(const std::string& name) const { return JoinPath(path_, name); }
+
+    const platform::FolderIdentity root_;
+    TWalkHandler& handler_;
+    std::string path_;  // full path of the current folder, for reports
+    std::vector<TFrame> frames_;
+};
+
+// Hands every entry to a plain function, for callers that need no reports.
+class TFunctionHandler : public TWalkHandler {
+  public:
+    explicit TFunctionHandler(const WipeFileFn& wipeFile) : wipeFile_(wipeFile) {}
+    bool WipeFile(const std::string& name, const std::string&) override { return wipeFile_(name); }
+
+  private:
+    const WipeFileFn& wipeFile_;
+};
+
+platform::HeldFolder HoldListedFolder(const std::string& folderPath) {
     uint32_t error = 0;
-    if (!platform::SetCurrentDirectory(path, &error)) throw platform::EOSError(error, folderPath);
+    platform::HeldFolder folder = platform::HeldFolder::Hold(folderPath, error);
+    if (!folder.IsHeld()) throw platform::EOSError(error, folderPath);
+    return folder;
 }
 
-void ReturnToSaved(platform::CurrentDirectoryGuard& saved, const std::string& folderPath) {
+// Walks a held listed folder and comes back to the directory it started in;
+// returns whether the folder held no entry at all.
+bool WalkHeldFolder(const platform::HeldFolder& folder, const std::string& folderPath,
+                    TWalkHandler& handler) {
+    platform::CurrentDirectoryGuard saved;
     uint32_t error = 0;
     if (!saved.Restore(&error)) throw platform::EOSError(error, folderPath);
-}
-
-void WalkFolder(const std::string& folderPath, const std::string& entryName,
-                const WipeFileFn& wipeFile);
-
-// Visits every entry of the current directory, which is folderPath; returns
-// whether it held nothing but "." and "..".
-bool VisitEntries(platform::DirectorySearch& search, const std::string& folderPath,
-                  const WipeFileFn& wipeFile) {
-    bool empty = true;
-    platform::FindData entry;
-    while (search.Next(entry)) {
-        if (IsDotEntry(entry.name)) continue;
-        empty = false;
-        if (IsRealDirectory(entry.attributes)) {
-            WalkFolder(JoinPath(folderPath, entry.name), entry.name, wipeFile);
-            platform::RemoveDirectory(entry.name);  // fails while something in it survived
-        } else {
-            wipeFile(entry.name);
-        }
-    }
+    if (!folder.Enter(&error)) throw platform::EOSError(error, folderPath);
+    const bool empty = TWalk(folderPath, folder.Identity(), handler).Run();
+    if (!saved.Restore(&error)) throw platform::EOSError(error, folderPath);
     return empty;
-}
-
-// One folder of the walk, entered by entryName from the current directory.
-// The saved directory is held as an open handle rather than a path, so the
-// way back cannot be redirected by a link swapped in meanwhile.
-void WalkFolder(const std::string& folderPath, const std::string& entryName,
-                const WipeFileFn& wipeFile) {
-    platform::CurrentDirectoryGuard saved;
-    ReturnToSaved(saved, folderPath);  // proves the way back exists before leaving
-    EnterFolder(entryName, folderPath);
-    platform::DirectorySearch search;
-    if (search.Start()) {
-        const bool empty = VisitEntries(search, folderPath, wipeFile);
-        search.Close();
-        if (empty) {
-            ChangeDirectory("..", folderPath);
-            platform::RemoveDirectory(folderPath);
-        }
-    }
-    ReturnToSaved(saved, folderPath);
 }
 
 }  // namespace
@@ -97,18 +203,38 @@ std::string JoinPath(const std::string& parent, const std::string& name) {
     return parent + "/" + name;
 }
 
+void WipeFolder(const std::string& folderPath, TWalkHandler& handler) {
+    platform::HeldFolder folder = HoldListedFolder(folderPath);
+    if (WalkHeldFolder(folder, folderPath, handler)) folder.Remove();
+}
+
 void WipeFolder(const std::string& folderPath, const WipeFileFn& wipeFile) {
-    WalkFolder(folderPath, ListedFolderName(folderPath), wipeFile);
+    TFunctionHandler handler(wipeFile);
+    WipeFolder(folderPath, handler);
+}
+
+bool EraseFolderRow(const std::string& folderPath, TWalkHandler& handler) {
+    try {
+        platform::HeldFolder folder = HoldListedFolder(folderPath);
+        WalkHeldFolder(folder, folderPath, handler);
+        uint32_t error = 0;
+        if (folder.Remove(&error)) return true;
+        // A folder that still holds something was reported through what it holds.
+        if (error != platform::kErrorDirNotEmpty) {
+            handler.Left(folderPath, Because("cannot be removed", error));
+        }
+    } catch (const std::exception& error) {
+        handler.Stopped(error.what());
+    } catch (...) {
+        handler.Stopped("unknown error");
+    }
+    // Only to answer the caller: a folder that was never there is gone too.
+    return platform::KindOf(folderPath) == platform::EntryKind::kMissing;
 }
 
 bool EraseFolderRow(const std::string& folderPath, const WipeFileFn& wipeFile) {
-    try {
-        WipeFolder(folderPath, wipeFile);
-        if (platform::DirectoryExists(folderPath)) platform::RemoveDirectory(folderPath);
-    } catch (...) {
-        // A folder row's failure never ends the run; what is left stays.
-    }
-    return platform::KindOf(folderPath) == platform::EntryKind::kMissing;
+    TFunctionHandler handler(wipeFile);
+    return EraseFolderRow(folderPath, handler);
 }
 
 }  // namespace walk

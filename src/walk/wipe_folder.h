@@ -1,6 +1,14 @@
 // Folder erasure: walks a listed folder through the process-wide current
 // directory and hands every file in it, at every depth, to the per-file
 // dispatch by its bare name.
+//
+// The walk holds the listed folder by a handle, enters each sub-folder by a
+// handle opened without following a link, comes back up only to the very
+// folder it left, and removes an emptied folder only when its name still
+// names it: a link swapped in anywhere cannot lead it outside the listed
+// tree. It never enters a folder on another file system or mount. It keeps
+// a bounded number of descriptors and memory linear in the depth, so a tree
+// of any depth is erased completely.
 #pragma once
 
 #include <functional>
@@ -12,25 +20,43 @@ namespace walk {
 // the current directory; may raise platform::EOSError.
 using WipeFileFn = std::function<bool(const std::string& name)>;
 
+// What a walk tells its caller.
+class TWalkHandler {
+  public:
+    virtual ~TWalkHandler() = default;
+    // Hands one entry that is not a real folder (a file, a link, a device
+    // node, ...) over by its bare name, resolved against the current
+    // directory; path is its full path, for reports. Its result is not
+    // looked at. An error it raises ends the whole walk.
+    virtual bool WipeFile(const std::string& name, const std::string& path) = 0;
+    // The walk itself left this in place (a folder on another file system,
+    // one that could not be listed or removed), for this reason.
+    virtual void Left(const std::string& /*path*/, const std::string& /*reason*/) {}
+    // The walk of a listed folder ended early on this error (raised by the
+    // walk or by WipeFile); entries not yet visited stay as they are.
+    virtual void Stopped(const std::string& /*reason*/) {}
+};
+
 // Erases the folder's content and its sub-folders, visiting the entries in
 // the order the file system lists them. A real sub-folder is walked the same
-// way and then removed by its bare name; everything else (files, links,
-// device nodes, FIFOs, sockets) goes to wipeFile, whose result is not looked
-// at. The folder itself is removed here only when it held no entry at all.
-// Links are never entered, and a sub-folder swapped for a link after it was
-// listed fails to enter.
+// way and then removed; everything else goes to the handler. The folder
+// itself is removed here only when it held no entry at all.
 //
-// REQUIRES: folderPath is absolute (an initially empty folder is removed by
-// this path from its parent).
-// Raises platform::EOSError carrying the platform's code when a folder cannot
-// be entered; an error from wipeFile passes through. Either ends the whole
-// walk: entries not yet visited stay as they are. On every way out, every
-// enumeration is closed and the current directory is what the call found.
+// Raises platform::EOSError carrying the platform's code when the listed
+// folder cannot be held (missing, a link, the root folder, a path ending in
+// "." or "..", on a pseudo file system), when a sub-folder cannot be entered,
+// or when a folder was moved away under the walk; an error from the handler
+// passes through. Any of them ends the whole walk: entries not yet visited
+// stay as they are. On every way out the current directory is what the call
+// found and every descriptor the walk opened is closed.
+void WipeFolder(const std::string& folderPath, TWalkHandler& handler);
 void WipeFolder(const std::string& folderPath, const WipeFileFn& wipeFile);
 
 // The erase run's step for one folder row: WipeFolder, then removal of the
-// folder itself if it still exists. Catches and discards every error.
-// Returns true when nothing is left at folderPath afterwards.
+// folder itself if it is still there. Catches every error and hands its text
+// to handler.Stopped. Returns true when the folder is gone afterwards (or
+// was never there).
+bool EraseFolderRow(const std::string& folderPath, TWalkHandler& handler);
 bool EraseFolderRow(const std::string& folderPath, const WipeFileFn& wipeFile);
 
 // Path of a sub-folder: parent and name with one "/" between them, none added

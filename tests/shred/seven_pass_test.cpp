@@ -149,19 +149,18 @@ TEST_F(SevenPassTest, FailedWriteOrFlushGives19AndKeepsWhatWasWritten) {
     }
 }
 
-TEST_F(SevenPassTest, FailedFinalCutIsRaisedAndTheOverwrittenFileKeepsItsRandomName) {
+TEST_F(SevenPassTest, FailedFinalDeleteIsRaisedAndTheCutFileKeepsItsRandomName) {
     const fs::path file = Path("victim");
     WriteFile(file, SampleContent(1000));
-    // The handle of the passes stays writable; the cut that follows must
-    // open the file anew and is refused.
+    // The handle of the passes stays writable and cuts the file; the delete
+    // that follows is refused by the read-only attribute.
     auto callback = [this](int32_t position, bool&) {
         if (position == 66) MakeReadOnly(OnlyEntry(dir_));
     };
     EXPECT_THROW(SevenPassWipe(file.string(), callback), platform::EOSError);
     const fs::path left = OnlyEntry(dir_);
     EXPECT_TRUE(IsWipeName(left.filename().string()));
-    EXPECT_TRUE(AllBytesAre(ReadFile(left), 0xF6));
-    EXPECT_EQ(fs::file_size(left), 1000u);
+    EXPECT_EQ(fs::file_size(left), 0u);
 }
 
 TEST_F(SevenPassTest, RefusesWhatIsNotARegularFileWithoutChangingIt) {

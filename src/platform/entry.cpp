@@ -1,0 +1,299 @@
+#include "platform/entry.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "platform/errors.h"
+#include "platform/seams_internal.h"
+
+namespace platform {
+
+namespace {
+
+bool Fail(uint32_t* error, uint32_t code) {
+    if (error) *error = code;
+    return false;
+}
+
+bool FailErrno(uint32_t* error, int err) {
+    return Fail(error, ErrorCodeFromErrno(err));
+}
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::kRegular;
+    if (S_ISDIR(mode)) return EntryKind::kDirectory;
+    if (S_ISLNK(mode)) return EntryKind::kSymlink;
+    return EntryKind::kOther;
+}
+
+EntryStatus StatusFrom(const struct stat& st) {
+    EntryStatus status;
+    status.kind = KindOfMode(st.st_mode);
+    status.mode = st.st_mode;
+    status.links = st.st_nlink;
+    status.device = st.st_dev;
+    status.inode = st.st_ino;
+    status.size = static_cast<int64_t>(st.st_size);
+    return status;
+}
+
+bool SameInode(const struct stat& st, const EntryStatus& status) {
+    return st.st_dev == status.device && st.st_ino == status.inode;
+}
+
+// The handle's own path in /proc: opening or chmodding it reaches the inode
+// the handle holds, whatever any name in the tree names by now.
+std::string ProcPathOf(int fd) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return path;
+}
+
+int IoOpenFlags(FileAccess access, unsigned flags) {
+    int result = O_CLOEXEC | O_NOCTTY;
+    switch (access) {
+        case FileAccess::kRead:
+            result |= O_RDONLY;
+            break;
+        case FileAccess::kWrite:
+            result |= O_WRONLY;
+            break;
+        case FileAccess::kReadWrite:
+            result |= O_RDWR;
+            break;
+    }
+    if (flags & kFileFlagWriteThrough) result |= O_DSYNC;
+    return result;
+}
+
+// The name's last component and the folder part before it. Trailing "/"s
+// are dropped ("a/b/" names b in a); "/" alone names "." in "/".
+void SplitPath(const std::string& path, std::string& directoryPart, std::string& name) {
+    const auto last = path.find_last_not_of('/');
+    if (last == std::string::npos) {
+        directoryPart = "/";
+        name = ".";
+        return;
+    }
+    const std::string trimmed = path.substr(0, last + 1);
+    directoryPart = DirectoryPartOf(trimmed);
+    name = trimmed.substr(directoryPart.size());
+}
+
+int OpenParent(const std::string& directoryPart) {
+    const char* folder = directoryPart.empty() ? "." : directoryPart.c_str();
+    return ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// A rename within one folder that never replaces an existing entry, on any
+// file system: no-replace rename where there is one, else link and unlink,
+// else (FAT through FUSE, say) a plain rename after making sure the new name
+// is free. That last window is harmless for the random names the shredder
+// uses: they come from the operating system's secure source, so nobody can
+// know a name to create it in between.
+int RenameWithoutReplacing(int folder, const std::string& from, const std::string& to) {
+    int injected = seams::BeforeRenameStep(seams::RenameStep::kNoReplace);
+    if (injected == 0 &&
+        ::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    int err = injected != 0 ? injected : errno;
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
+
+    injected = seams::BeforeRenameStep(seams::RenameStep::kLink);
+    if (injected == 0 && ::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+        if (::unlinkat(folder, from.c_str(), 0) == 0) return 0;
+        err = errno;
+        ::unlinkat(folder, to.c_str(), 0);
+        return err;
+    }
+    err = injected != 0 ? injected : errno;
+    if (err != EPERM && err != ENOTSUP && err != EMLINK && err != ENOSYS) return err;
+
+    struct stat st {};
+    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    injected = seams::BeforeRenameStep(seams::RenameStep::kPlain);
+    if (injected != 0) return injected;
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::string DirectoryPartOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+HeldEntry::~HeldEntry() {
+    Close();
+}
+
+HeldEntry::HeldEntry(HeldEntry&& other) noexcept
+    : parentFd_(std::exchange(other.parentFd_, -1)),
+      fd_(std::exchange(other.fd_, -1)),
+      directoryPart_(std::move(other.directoryPart_)),
+      name_(std::move(other.name_)),
+      status_(other.status_) {}
+
+HeldEntry& HeldEntry::operator=(HeldEntry&& other) noexcept {
+    if (this != &other) {
+        Close();
+        parentFd_ = std::exchange(other.parentFd_, -1);
+        fd_ = std::exchange(other.fd_, -1);
+        directoryPart_ = std::move(other.directoryPart_);
+        name_ = std::move(other.name_);
+        status_ = other.status_;
+    }
+    return *this;
+}
+
+void HeldEntry::Close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (parentFd_ >= 0) ::close(std::exchange(parentFd_, -1));
+}
+
+HeldEntry HeldEntry::Hold(const std::string& path, uint32_t& error) {
+    HeldEntry entry;
+    error = kErrorSuccess;
+    if (path.empty()) {
+        error = kErrorPathNotFound;
+        return entry;
+    }
+    SplitPath(path, entry.directoryPart_, entry.name_);
+    entry.parentFd_ = OpenParent(entry.directoryPart_);
+    if (entry.parentFd_ < 0) {
+        // A missing folder part: nothing of that name exists either.
+        error = errno == ENOENT ? kErrorPathNotFound : ErrorCodeFromErrno(errno);
+        return entry;
+    }
+    const int fd = ::openat(entry.parentFd_, entry.name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = ErrorCodeFromErrno(errno);
+        entry.Close();
+        return entry;
+    }
+    entry.fd_ = fd;
+    if (!entry.Refresh(&error)) {
+        entry.Close();
+        return entry;
+    }
+    seams::AfterHold(path);
+    return entry;
+}
+
+bool HeldEntry::Refresh(uint32_t* error) {
+    struct stat st {};
+    if (fd_ < 0) return Fail(error, kErrorInvalidHandle);
+    if (::fstat(fd_, &st) != 0) return FailErrno(error, errno);
+    status_ = StatusFrom(st);
+    return true;
+}
+
+uint32_t HeldEntry::Attributes() const {
+    return AttributesFromMode(status_.mode, name_);
+}
+
+FileSystemInfo HeldEntry::FileSystem() const {
+    return DescribeFileSystem(fd_);
+}
+
+bool HeldEntry::SetAttributes(uint32_t attributes, uint32_t* error) {
+    // A link has no mode of its own to change here.
+    if (status_.kind == EntryKind::kSymlink) return true;
+    mode_t mode = status_.mode & 07777;
+    if (attributes & kAttrReadOnly) {
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    } else {
+        mode |= S_IWUSR;
+    }
+    return RestoreMode(mode, error);
+}
+
+bool HeldEntry::RestoreMode(uint32_t mode, uint32_t* error) {
+    if (fd_ < 0) return Fail(error, kErrorInvalidHandle);
+    if (status_.kind == EntryKind::kSymlink) return true;
+    const mode_t wanted = static_cast<mode_t>(mode & 07777);
+    if (wanted == (status_.mode & 07777)) return true;
+    if (::fchmodat(AT_FDCWD, ProcPathOf(fd_).c_str(), wanted, 0) != 0) {
+        return Fail(error, errno == ENOENT ? kErrorCannotReopen : ErrorCodeFromErrno(errno));
+    }
+    return Refresh(error);
+}
+
+File HeldEntry::OpenForIo(FileAccess access, unsigned flags, uint32_t& error) const {
+    error = kErrorSuccess;
+    if (fd_ < 0) {
+        error = kErrorInvalidHandle;
+        return File();
+    }
+    if (status_.kind == EntryKind::kDirectory) {
+        error = kErrorAccessDenied;
+        return File();
+    }
+    if (status_.kind != EntryKind::kRegular) {
+        error = status_.kind == EntryKind::kSymlink ? kErrorCantResolve : kErrorNotRegularFile;
+        return File();
+    }
+    // The read-only attribute refuses writes for every user, root included.
+    if (access != FileAccess::kRead && (status_.mode & S_IWUSR) == 0) {
+        error = kErrorAccessDenied;
+        return File();
+    }
+    const int fd = ::open(ProcPathOf(fd_).c_str(), IoOpenFlags(access, flags));
+    if (fd < 0) {
+        error = errno == ENOENT ? kErrorCannotReopen : ErrorCodeFromErrno(errno);
+        return File();
+    }
+    File file = File::FromDescriptor(fd, Path());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !SameInode(st, status_) || !S_ISREG(st.st_mode)) {
+        error = kErrorEntryReplaced;
+        return File();
+    }
+    return file;
+}
+
+bool HeldEntry::StillNamed() const {
+    struct stat st {};
+    if (parentFd_ < 0) return false;
+    return ::fstatat(parentFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameInode(st, status_);
+}
+
+bool HeldEntry::Rename(const std::string& newName, uint32_t* error) {
+    if (fd_ < 0) return Fail(error, kErrorInvalidHandle);
+    if (newName.empty()) return Fail(error, kErrorPathNotFound);
+    if (!StillNamed()) return Fail(error, kErrorEntryReplaced);
+    if (const int err = RenameWithoutReplacing(parentFd_, name_, newName); err != 0) {
+        return FailErrno(error, err);
+    }
+    const std::string oldName = std::exchange(name_, newName);
+    if (StillNamed()) return true;
+    // Something else took the old name between the check and the rename:
+    // give it its name back and leave ours where it is.
+    RenameWithoutReplacing(parentFd_, newName, oldName);
+    name_ = oldName;
+    return Fail(error, kErrorEntryReplaced);
+}
+
+bool HeldEntry::Remove(uint32_t* error) {
+    if (fd_ < 0) return Fail(error, kErrorInvalidHandle);
+    if (status_.kind == EntryKind::kDirectory) return Fail(error, kErrorAccessDenied);
+    if (!Refresh(error)) return false;
+    // The read-only attribute protects a file from deletion for every user.
+    if (status_.kind != EntryKind::kSymlink && (status_.mode & S_IWUSR) == 0) {
+        return Fail(error, kErrorAccessDenied);
+    }
+    if (!StillNamed()) return Fail(error, kErrorEntryReplaced);
+    if (::unlinkat(parentFd_, name_.c_str(), 0) != 0) return FailErrno(error, errno);
+    return true;
+}
+
+}  // namespace platform

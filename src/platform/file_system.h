@@ -1,0 +1,27 @@
+// Which file system an open handle lives on, and whether shredding may touch
+// it at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Where an entry lives, as far as shredding is concerned.
+enum class FileSystemClass {
+    kStorage,  // blocks on a disk (or in memory, like tmpfs): content can be overwritten
+    kPseudo,   // a kernel interface (proc, sysfs, cgroup, ...): writing has effects, not storage
+};
+
+struct FileSystemInfo {
+    FileSystemClass fileSystemClass = FileSystemClass::kStorage;
+    std::string name;  // "ext4", "btrfs", "proc", ...; "0x1234abcd" when not known here
+};
+
+// Looks at the file system of an open descriptor (an O_PATH handle will do).
+// For this layer's own use: the rest of the program reaches it through
+// HeldEntry and HeldFolder. A descriptor whose file system cannot be read is
+// treated as pseudo, so nothing is written to it.
+FileSystemInfo DescribeFileSystem(int fd);
+
+}  // namespace platform

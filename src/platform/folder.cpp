@@ -1,0 +1,259 @@
+#include "platform/folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/entry.h"
+#include "platform/errors.h"
+#include "platform/seams_internal.h"
+
+namespace platform {
+
+namespace {
+
+bool Fail(uint32_t* error, uint32_t code) {
+    if (error) *error = code;
+    return false;
+}
+
+bool FailErrno(uint32_t* error) {
+    return Fail(error, ErrorCodeFromErrno(errno));
+}
+
+// Device, inode and mount of what fd holds (AT_EMPTY_PATH), or of name
+// relative to fd without following a link.
+bool IdentityOf(int fd, const char* name, FolderIdentity& out, bool& isFolder) {
+    struct statx sx {};
+    const int flags = (*name == '\0' ? AT_EMPTY_PATH : 0) | AT_SYMLINK_NOFOLLOW;
+    if (::statx(fd, name, flags, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) != 0) return false;
+    out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    out.inode = sx.stx_ino;
+    out.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+    isFolder = S_ISDIR(sx.stx_mode);
+    return true;
+}
+
+bool SameFolder(const FolderIdentity& a, const FolderIdentity& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+bool IsDotName(const std::string& name) {
+    return name == "." || name == "..";
+}
+
+}  // namespace
+
+HeldFolder::~HeldFolder() {
+    Close();
+}
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept
+    : parentFd_(std::exchange(other.parentFd_, -1)),
+      fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      identity_(other.identity_) {}
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        parentFd_ = std::exchange(other.parentFd_, -1);
+        fd_ = std::exchange(other.fd_, -1);
+        name_ = std::move(other.name_);
+        identity_ = other.identity_;
+    }
+    return *this;
+}
+
+void HeldFolder::Close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (parentFd_ >= 0) ::close(std::exchange(parentFd_, -1));
+}
+
+HeldFolder HeldFolder::Hold(const std::string& path, uint32_t& error) {
+    HeldFolder folder;
+    error = kErrorSuccess;
+    const auto last = path.find_last_not_of('/');
+    if (path.empty()) {
+        error = kErrorPathNotFound;
+        return folder;
+    }
+    if (last == std::string::npos) {
+        error = kErrorRootFolder;
+        return folder;
+    }
+    const std::string trimmed = path.substr(0, last + 1);
+    const std::string directoryPart = DirectoryPartOf(trimmed);
+    folder.name_ = trimmed.substr(directoryPart.size());
+    if (IsDotName(folder.name_)) {
+        error = kErrorDotName;
+        return folder;
+    }
+    const char* parent = directoryPart.empty() ? "." : directoryPart.c_str();
+    folder.parentFd_ = ::open(parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder.parentFd_ < 0) {
+        error = errno == ENOENT ? kErrorPathNotFound : ErrorCodeFromErrno(errno);
+        return folder;
+    }
+    folder.fd_ = ::openat(folder.parentFd_, folder.name_.c_str(),
+                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder.fd_ < 0) {
+        // O_NOFOLLOW on a link gives ELOOP, O_DIRECTORY on a file ENOTDIR.
+        error = errno == ELOOP ? kErrorCantResolve : ErrorCodeFromErrno(errno);
+        folder.Close();
+        return folder;
+    }
+    bool isFolder = false;
+    FolderIdentity root;
+    bool rootIsFolder = false;
+    if (!IdentityOf(folder.fd_, "", folder.identity_, isFolder) ||
+        !IdentityOf(AT_FDCWD, "/", root, rootIsFolder)) {
+        error = ErrorCodeFromErrno(errno);
+        folder.Close();
+        return folder;
+    }
+    if (SameFolder(folder.identity_, root)) {
+        error = kErrorRootFolder;
+    } else if (folder.FileSystem().fileSystemClass == FileSystemClass::kPseudo) {
+        error = kErrorNotStorage;
+    }
+    if (error != kErrorSuccess) folder.Close();
+    return folder;
+}
+
+FileSystemInfo HeldFolder::FileSystem() const {
+    return DescribeFileSystem(fd_);
+}
+
+bool HeldFolder::Enter(uint32_t* error) const {
+    if (fd_ < 0) return Fail(error, kErrorInvalidHandle);
+    if (::fchdir(fd_) != 0) return FailErrno(error);
+    return true;
+}
+
+bool HeldFolder::StillNamed() const {
+    FolderIdentity named;
+    bool isFolder = false;
+    return parentFd_ >= 0 && IdentityOf(parentFd_, name_.c_str(), named, isFolder) && isFolder &&
+           SameFolder(named, identity_);
+}
+
+bool HeldFolder::Remove(uint32_t* error) {
+    if (fd_ < 0) return Fail(error, kErrorInvalidHandle);
+    if (!StillNamed()) return Fail(error, kErrorEntryReplaced);
+    if (::unlinkat(parentFd_, name_.c_str(), AT_REMOVEDIR) != 0) return FailErrno(error);
+    return true;
+}
+
+FolderReader::~FolderReader() {
+    Close();
+}
+
+bool FolderReader::Open(uint32_t* error) {
+    Close();
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FailErrno(error);
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return FailErrno(error);
+    }
+    dir_ = dir;
+    return true;
+}
+
+bool FolderReader::Next(FolderEntry& out, uint32_t* error) {
+    if (error) *error = kErrorSuccess;
+    if (dir_ == nullptr) return false;
+    DIR* dir = static_cast<DIR*>(dir_);
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) return errno == 0 ? false : FailErrno(error);
+    out.name = entry->d_name;
+    out.inode = entry->d_ino;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        out.attributes = AttributesFromMode(st.st_mode, out.name);
+        out.inode = st.st_ino;
+    } else {
+        // Vanished since it was listed: whatever is done with it next fails
+        // on its own.
+        out.attributes = kAttrNormal;
+    }
+    return true;
+}
+
+bool FolderReader::EnterAgain(uint32_t* error) const {
+    if (dir_ == nullptr) return Fail(error, kErrorInvalidHandle);
+    if (::fchdir(::dirfd(static_cast<DIR*>(dir_))) != 0) return FailErrno(error);
+    return true;
+}
+
+void FolderReader::Close() {
+    if (dir_ != nullptr) ::closedir(static_cast<DIR*>(dir_));
+    dir_ = nullptr;
+}
+
+bool EnterSubFolder(const std::string& name, const FolderIdentity& within, FolderIdentity& entered,
+                    uint32_t* error) {
+    if (name.empty() || IsDotName(name)) return Fail(error, kErrorDotName);
+    seams::BeforeEnterDirectory(name);
+    const int fd = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Fail(error, errno == ELOOP ? kErrorCantResolve : ErrorCodeFromErrno(errno));
+    bool isFolder = false;
+    bool ok = IdentityOf(fd, "", entered, isFolder);
+    uint32_t code = ok ? kErrorSuccess : ErrorCodeFromErrno(errno);
+    if (ok && (entered.device != within.device || entered.mountId != within.mountId)) {
+        ok = false;
+        code = kErrorOtherFileSystem;
+    }
+    if (ok && ::fchdir(fd) != 0) {
+        ok = false;
+        code = ErrorCodeFromErrno(errno);
+    }
+    ::close(fd);
+    return ok || Fail(error, code);
+}
+
+bool EnterParentFolder(const FolderIdentity& expected, uint32_t* error) {
+    const int fd = ::open("..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FailErrno(error);
+    FolderIdentity parent;
+    bool isFolder = false;
+    bool ok = IdentityOf(fd, "", parent, isFolder);
+    uint32_t code = ok ? kErrorSuccess : ErrorCodeFromErrno(errno);
+    if (ok && !SameFolder(parent, expected)) {
+        ok = false;
+        code = kErrorFolderMoved;
+    }
+    if (ok && ::fchdir(fd) != 0) {
+        ok = false;
+        code = ErrorCodeFromErrno(errno);
+    }
+    ::close(fd);
+    return ok || Fail(error, code);
+}
+
+bool RemoveSubFolder(const std::string& name, const FolderIdentity& expected, uint32_t* error) {
+    seams::BeforeRemoveFolder(name);
+    FolderIdentity named;
+    bool isFolder = false;
+    if (!IdentityOf(AT_FDCWD, name.c_str(), named, isFolder)) return FailErrno(error);
+    if (!isFolder || !SameFolder(named, expected)) return Fail(error, kErrorEntryReplaced);
+    if (::unlinkat(AT_FDCWD, name.c_str(), AT_REMOVEDIR) != 0) return FailErrno(error);
+    return true;
+}
+
+bool SubEntryIs(const std::string& name, uint64_t inode) {
+    struct stat st {};
+    return ::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == inode;
+}
+
+}  // namespace platform

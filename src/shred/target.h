@@ -1,0 +1,53 @@
+// One file in the hands of a shredding method: held once by handle, checked
+// once, and reported on. Every method reaches the file only through this,
+// so no method can act on a name that was swapped after the check.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/entry.h"
+#include "shred/wipe_types.h"
+
+namespace shred {
+
+// Code of a file refused because other names share its content.
+constexpr uint32_t kErrorHasOtherNames = 1929;
+
+class TTarget {
+  public:
+    TTarget(const TWipeOptions& options, TWipeReport* report)
+        : options_(options), report_(report) {}
+
+    // Holds path and refuses, without changing anything, what no method may
+    // overwrite. Returns 0, or the code of the refusal: the platform's code
+    // when nothing can be held (2 when nothing has that name), 18 a folder,
+    // 1921 a link, 1920 a device, FIFO or socket, 1923 a pseudo file
+    // system, kErrorHasOtherNames a file with other names (unless the
+    // options force it). The report then says why.
+    uint32_t Hold(const std::string& path);
+
+    platform::HeldEntry& Entry() { return entry_; }
+    const TWipeOptions& Options() const { return options_; }
+    bool StopRequested() const { return options_.stopRequested && options_.stopRequested(); }
+
+    // Records the outcome for the caller's report (no-ops without one).
+    void Erased();
+    void NotErased(const std::string& cause);
+    void NotErased(const std::string& what, uint32_t code);
+    void Stopped(const std::string& howFar);
+    void Warn(const std::string& warning);
+    // The file now lives under another name than the one given.
+    void LeftUnderCurrentName();
+    // Unlinks the file's name once its content is destroyed. The report says
+    // erased only when that worked; otherwise it says the content was
+    // destroyed (how) but the name stays.
+    bool RemoveDestroyed(const std::string& how);
+
+  private:
+    const TWipeOptions& options_;
+    TWipeReport* report_;
+    platform::HeldEntry entry_;
+};
+
+}  // namespace shred
