@@ -184,6 +184,12 @@ HeldEntry HeldEntry::Hold(const std::string& path, uint32_t& error) {
         entry.Close();
         return entry;
     }
+    // "name/" names a folder: a link there would be a way into its target.
+    if (path.back() == '/' && entry.Kind() != EntryKind::kDirectory) {
+        error = entry.Kind() == EntryKind::kSymlink ? kErrorCantResolve : kErrorPathNotFound;
+        entry.Close();
+        return entry;
+    }
     seams::AfterHold(path);
     return entry;
 }

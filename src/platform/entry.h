@@ -42,7 +42,8 @@ class HeldEntry {
 
     // Holds the entry path names: absolute, or relative to the current
     // directory. Links in the folder part are followed (that folder is what
-    // the caller named); the last component never is. Returns a HeldEntry
+    // the caller named); the last component never is, and a path ending in
+    // "/" must name a folder (a link there gives kErrorCantResolve). Returns a HeldEntry
     // that is not IsHeld() on failure, with the code in error
     // (kErrorFileNotFound when nothing has that name).
     static HeldEntry Hold(const std::string& path, uint32_t& error);

@@ -106,7 +106,9 @@ TEST_F(ShredFolderTest, FolderHoldingAFifoIsReportedAndKept) {
 
     EXPECT_EQ(Run({folder.string()}), kExitSomeFailed);
 
-    EXPECT_EQ(err_.str(), "rivuva-shred: " + folder.string() +
+    EXPECT_EQ(err_.str(), "rivuva-shred: " + (folder / "a" / "pipe").string() +
+                              ": not a regular file (device, FIFO or socket); left as it is\n" +
+                              "rivuva-shred: " + folder.string() +
                               ": 1 entry in it could not be erased; the folder is left in place\n");
     EXPECT_TRUE(fs::is_fifo(folder / "a" / "pipe"));
     EXPECT_FALSE(fs::exists(folder / "a" / "one"));

@@ -24,51 +24,89 @@ class TProgressScope {
     TProgressLine& progress_;
 };
 
-// What the walk met inside the folder, to explain a folder left in place.
-struct TWalkRecord {
-    size_t notErased = 0;   // entries the dispatch reported as not erased
-    std::string stoppedAt;  // the error that ended the walk, with the entry's full path
+// Ends a walk at the file in hand once a stop was requested.
+class TStopRequested : public std::exception {
+  public:
+    const char* what() const noexcept override { return "stopped"; }
+};
+
+// Reports what the walk meets inside one listed folder and counts what it
+// leaves, to explain a folder left in place.
+class TFolderReporter : public walk::TWalkHandler {
+  public:
+    explicit TFolderReporter(TRunContext& context)
+        : context_(context),
+          onWipe_(context.progress.WipeCallback()),
+          onPass_(context.progress.PassCallback()) {}
+
+    bool WipeFile(const std::string& name, const std::string& path) override {
+        TWipeReport report;
+        bool result = false;
+        {
+            TProgressScope scope(context_.progress, path);
+            try {
+                result = shred::WipeFile(context_.flags, name, onWipe_, onPass_, context_.options,
+                                         report);
+            } catch (const std::exception& error) {
+                stoppedAt_ = path + ": " + error.what();
+                if (!report.leftAs.empty()) stoppedAt_ += " (left as " + report.leftAs + ")";
+                throw;
+            }
+        }
+        if (report.erased) {
+            if (!report.warning.empty()) context_.lines.Warning(path, report.warning);
+        } else {
+            ++notErased_;
+            context_.lines.Failure(path, TReportLines::Describe(report));
+        }
+        if (report.stopped || context_.StopRequested()) throw TStopRequested();
+        return result;
+    }
+
+    void Left(const std::string& path, const std::string& reason) override {
+        ++notErased_;
+        context_.lines.Failure(path, reason);
+    }
+
+    void Stopped(const std::string& reason) override {
+        if (stoppedAt_.empty()) stoppedAt_ = reason;
+    }
 
     std::string Reason() const {
-        if (!stoppedAt.empty()) return "stopped at " + stoppedAt + "; the rest is left in place";
-        if (notErased == 1) return "1 entry in it could not be erased; the folder is left in place";
-        if (notErased > 1) {
-            return std::to_string(notErased) +
+        if (context_.StopRequested()) return "stopped; the rest of the folder is left as it is";
+        if (!stoppedAt_.empty()) return "stopped at " + stoppedAt_ + "; the rest is left in place";
+        if (notErased_ == 1)
+            return "1 entry in it could not be erased; the folder is left in place";
+        if (notErased_ > 1) {
+            return std::to_string(notErased_) +
                    " entries in it could not be erased; the folder is left in place";
         }
         return "the folder could not be erased and is left in place";
     }
+
+  private:
+    TRunContext& context_;
+    const TWipeProgressEvent onWipe_;
+    const TPassProgressEvent onPass_;
+    size_t notErased_ = 0;
+    std::string stoppedAt_;  // the error that ended the walk, with the entry's path
 };
 
 }  // namespace
 
-TPathOutcome EraseFolderPath(const std::string& path, const TMethodFlags& flags,
-                             TProgressLine& progress) {
-    TWalkRecord record;
-    const TWipeProgressEvent onWipe = progress.WipeCallback();
-    const TPassProgressEvent onPass = progress.PassCallback();
-    const walk::WipeFileFn wipeFile = [&](const std::string& name) {
-        TProgressScope scope(progress, path);
-        try {
-            const bool erased = shred::WipeFile(flags, name, onWipe, onPass);
-            if (!erased) ++record.notErased;
-            return erased;
-        } catch (const std::exception& error) {
-            record.stoppedAt =
-                walk::JoinPath(platform::GetCurrentDirectory(), name) + ": " + error.what();
-            throw;
-        }
-    };
-    // The walk removes an empty folder by its path from the parent, so it
-    // needs the absolute form; without a readable current directory a
-    // relative path would be taken from "/" and name another folder.
+bool EraseFolderPath(const std::string& path, TRunContext& context) {
+    // A relative path is reported as the full path the walk started from;
+    // without a readable current directory that cannot be known.
     if (path.front() != '/' && platform::GetCurrentDirectory().empty()) {
-        return {false,
-                "the current folder cannot be determined, so a relative path cannot be "
-                "resolved; give the full path"};
+        context.lines.Failure(path,
+                              "the current folder cannot be determined, so a relative path "
+                              "cannot be resolved; give the full path");
+        return false;
     }
-    if (walk::EraseFolderRow(platform::FullPath(path), wipeFile)) return {true, ""};
-    return {false, record.Reason()};
+    TFolderReporter reporter(context);
+    if (walk::EraseFolderRow(platform::FullPath(path), reporter)) return true;
+    context.lines.Failure(path, reporter.Reason());
+    return false;
 }
 
 }  // namespace cli

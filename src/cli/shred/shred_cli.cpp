@@ -5,6 +5,7 @@
 
 #include "cli/shred/erase_folder.h"
 #include "platform/attributes.h"
+#include "platform/entry.h"
 #include "platform/errors.h"
 #include "shred/dispatch.h"
 
@@ -14,11 +15,12 @@ namespace {
 constexpr const char* kProgram = "rivuva-shred";
 constexpr const char* kVersion = "rivuva-shred 1.0";
 constexpr const char* kUsage =
-    "usage: rivuva-shred [--method standard|military|nsa] [--quiet] [--] PATH...";
+    "usage: rivuva-shred [--method standard|military|nsa] [--force-links] [--quiet] [--] PATH...";
 
 struct TOptions {
     TWipingMethod method = wmMilitary;
     bool quiet = false;
+    bool forceLinks = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> paths;
@@ -39,13 +41,21 @@ void PrintHelp(std::ostream& out) {
         << "  --method military  twenty random renames, seven passes, each flushed,\n"
         << "                     cut to zero length, then delete (the default)\n"
         << "  --method nsa       scramble the content in place with AES, then delete\n"
+        << "  --force-links      also erase a file that has other names (hard links);\n"
+        << "                     its content is lost under those names too\n"
         << "  --quiet            no progress on standard error\n"
         << "  --help             show this text\n"
         << "  --version          show the version\n\n"
         << "A symbolic link is removed as a name only; what it points at is kept.\n"
         << "Devices, FIFOs and sockets are refused and left as they are; a folder\n"
-        << "that holds one is left in place, and so is one whose walk met an error.\n\n"
-        << "Exit status: 0 every path was erased, 1 some path was not, 2 usage error.\n";
+        << "that holds one is left in place, and so is one whose walk met an error.\n"
+        << "Files on kernel interfaces (proc, sysfs, ...) are refused, and so are the\n"
+        << "root folder and paths ending in \".\" or \"..\". A folder on another file\n"
+        << "system or mount inside a listed folder is not entered.\n\n"
+        << "SIGINT, SIGTERM or SIGHUP stops at the next chunk and reports what is\n"
+        << "left; a second one ends at once.\n\n"
+        << "Exit status: 0 every path was erased, 1 some path was not, 2 usage error,\n"
+        << "128 + the signal's number when a signal stopped the run (130 for SIGINT).\n";
 }
 
 // Returns the problem with the command line, or nothing when it parsed.
@@ -63,6 +73,8 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
             options.version = true;
         } else if (arg == "--quiet" || arg == "-q") {
             options.quiet = true;
+        } else if (arg == "--force-links") {
+            options.forceLinks = true;
         } else if (arg == "--method" || arg.rfind("--method=", 0) == 0) {
             std::string name;
             if (arg == "--method") {
@@ -82,11 +94,36 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
     return std::nullopt;
 }
 
-std::string FailureReason(const TMethodFlags& flags) {
-    if (flags.rdMilitary) {
-        return "could not be erased (it may remain in its folder under a random name)";
+// The root folder under any spelling, and a last component "." or "..",
+// name something else than the user may think ("rivuva-shred .." inside a
+// folder, "link/." for a link's target): refused before anything is looked
+// at.
+std::optional<std::string> RefusedOperand(const std::string& path) {
+    const auto last = path.find_last_not_of('/');
+    if (last == std::string::npos) return platform::ErrorText(platform::kErrorRootFolder);
+    const std::string trimmed = path.substr(0, last + 1);
+    const std::string name = trimmed.substr(trimmed.find_last_of('/') + 1);
+    if (name == "." || name == "..") return platform::ErrorText(platform::kErrorDotName);
+    return std::nullopt;
+}
+
+bool EraseFile(const std::string& path, TRunContext& context) {
+    context.progress.Begin(path);
+    TWipeReport report;
+    try {
+        shred::WipeFile(context.flags, path, context.progress.WipeCallback(),
+                        context.progress.PassCallback(), context.options, report);
+    } catch (const platform::EOSError& error) {
+        report.erased = false;
+        report.cause = error.what();
     }
-    return "could not be erased; the file is left in place";
+    context.progress.End();
+    if (report.erased) {
+        if (!report.warning.empty()) context.lines.Warning(path, report.warning);
+        return true;
+    }
+    context.lines.Failure(path, TReportLines::Describe(report));
+    return false;
 }
 
 }  // namespace
@@ -99,7 +136,7 @@ void TProgressLine::Begin(const std::string& path) {
 void TProgressLine::Show(int percent) {
     if (!enabled_ || percent == shown_) return;
     shown_ = percent;
-    err_ << '\r' << kProgram << ": " << path_ << ": " << percent << '%' << std::flush;
+    err_ << '\r' << kProgram << ": " << Printable(path_) << ": " << percent << '%' << std::flush;
 }
 
 TWipeProgressEvent TProgressLine::WipeCallback() {
@@ -117,43 +154,69 @@ void TProgressLine::End() {
     shown_ = -1;
 }
 
-TPathOutcome ErasePath(const std::string& path, const TMethodFlags& flags,
-                       TProgressLine& progress) {
-    const platform::EntryKind kind = platform::KindOf(path);
-    switch (kind) {
-        case platform::EntryKind::kMissing:
-            return {false, "no such file or folder"};
-        case platform::EntryKind::kDirectory:
-            return EraseFolderPath(path, flags, progress);
-        case platform::EntryKind::kOther:
-            return {false, "not a regular file (device, FIFO or socket); left as it is"};
-        case platform::EntryKind::kSymlink:
-        case platform::EntryKind::kRegular:
-            break;
-    }
-    progress.Begin(path);
-    TPathOutcome outcome;
-    try {
-        outcome.erased =
-            shred::WipeFile(flags, path, progress.WipeCallback(), progress.PassCallback());
-        if (!outcome.erased) {
-            outcome.reason = kind == platform::EntryKind::kSymlink ? "the link could not be removed"
-                                                                   : FailureReason(flags);
+std::string Printable(const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0f];
+        } else {
+            out += c;
         }
-    } catch (const platform::EOSError& error) {
-        outcome.reason = error.what();
     }
-    // A branch reports success once the content is destroyed, even when the
-    // removal that follows fails; the user asked for the name to go too.
-    if (outcome.erased && platform::KindOf(path) != platform::EntryKind::kMissing) {
-        outcome = {false, "overwritten, but the name could not be removed"};
+    return out;
+}
+
+void TReportLines::Failure(const std::string& path, const std::string& reason) {
+    err_ << kProgram << ": " << Printable(path) << ": " << Printable(reason) << '\n';
+}
+
+void TReportLines::Warning(const std::string& path, const std::string& warning) {
+    err_ << kProgram << ": " << Printable(path) << ": erased, but " << Printable(warning) << '\n';
+}
+
+std::string TReportLines::Describe(const TWipeReport& report) {
+    std::string text = report.cause.empty() ? "could not be erased" : report.cause;
+    if (!report.leftAs.empty() && text.find(report.leftAs) == std::string::npos) {
+        text += " (left as " + report.leftAs + ")";
     }
-    progress.End();
-    return outcome;
+    return text;
+}
+
+bool ErasePath(const std::string& path, TRunContext& context) {
+    if (const std::optional<std::string> refusal = RefusedOperand(path)) {
+        context.lines.Failure(path, *refusal);
+        return false;
+    }
+    if (context.StopRequested()) {
+        context.lines.Failure(path, "not erased (stopped)");
+        return false;
+    }
+    uint32_t error = 0;
+    const platform::HeldEntry entry = platform::HeldEntry::Hold(path, error);
+    if (!entry.IsHeld()) {
+        const bool missing =
+            error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound;
+        context.lines.Failure(path,
+                              missing ? "no such file or folder" : platform::ErrorText(error));
+        return false;
+    }
+    if (entry.Kind() == platform::EntryKind::kDirectory) return EraseFolderPath(path, context);
+    return EraseFile(path, context);
 }
 
 int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                bool showProgress) {
+                bool showProgress, const std::function<int()>& stopSignal) {
     TOptions options;
     if (const std::optional<std::string> problem = ParseArguments(args, options)) {
         err << kProgram << ": " << *problem << '\n' << kUsage << '\n';
@@ -167,17 +230,17 @@ int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::os
         out << kVersion << '\n';
         return kExitAllErased;
     }
-    TMethodFlags flags;
-    flags.Select(options.method);
     TProgressLine progress(err, showProgress && !options.quiet);
+    TReportLines lines(err);
+    TRunContext context{TMethodFlags{}, TWipeOptions{}, progress, lines};
+    context.flags.Select(options.method);
+    context.options.forceLinks = options.forceLinks;
+    if (stopSignal) context.options.stopRequested = [&stopSignal] { return stopSignal() != 0; };
     int status = kExitAllErased;
     for (const std::string& path : options.paths) {
-        const TPathOutcome outcome = ErasePath(path, flags, progress);
-        if (!outcome.erased) {
-            err << kProgram << ": " << path << ": " << outcome.reason << '\n';
-            status = kExitSomeFailed;
-        }
+        if (!ErasePath(path, context)) status = kExitSomeFailed;
     }
+    if (stopSignal && stopSignal() != 0) return kExitSignalBase + stopSignal();
     return status;
 }
 

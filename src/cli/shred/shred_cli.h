@@ -1,5 +1,5 @@
 // The command-line front end of the shredding engine:
-//   rivuva-shred [--method standard|military|nsa] [--quiet] [--] PATH...
+//   rivuva-shred [--method standard|military|nsa] [--force-links] [--quiet] [--] PATH...
 // Every path goes through the same per-file dispatch as the desktop program.
 #pragma once
 
@@ -14,12 +14,23 @@ namespace cli {
 constexpr int kExitAllErased = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
+// A stop signal ends the run with 128 + its number (130 for SIGINT).
+constexpr int kExitSignalBase = 128;
 
-// args excludes the program name. Failures go to err, one line per path,
-// "rivuva-shred: PATH: reason"; progress goes to err only when
-// showProgress is set and --quiet is absent. Returns the exit status.
+// args excludes the program name. Failures go to err, one line each,
+// "rivuva-shred: PATH: reason" (control characters in names escaped);
+// progress goes to err only when showProgress is set and --quiet is absent.
+// stopSignal is polled before every chunk: once it answers a signal number,
+// the file in hand is left as its method leaves it and reported, the rest is
+// reported as not erased, and the status is 128 + that number.
+// Returns the exit status.
 int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                bool showProgress);
+                bool showProgress, const std::function<int()>& stopSignal = nullptr);
+
+// A path or name made safe for one report line: control characters and
+// backslashes are written as escapes (\n, \t, \\, \xHH), so no name can
+// forge a line or a terminal sequence.
+std::string Printable(const std::string& text);
 
 // Draws "PATH: NN%" on one terminal line, redrawn only when the number changes.
 class TProgressLine {
@@ -41,12 +52,30 @@ class TProgressLine {
     int shown_ = -1;
 };
 
-struct TPathOutcome {
-    bool erased = false;
-    std::string reason;  // why not, when erased is false
+// Where the lines about each path go.
+class TReportLines {
+  public:
+    explicit TReportLines(std::ostream& err) : err_(err) {}
+    void Failure(const std::string& path, const std::string& reason);
+    void Warning(const std::string& path, const std::string& warning);
+    // The text of a report for a file that was not erased.
+    static std::string Describe(const TWipeReport& report);
+
+  private:
+    std::ostream& err_;
 };
 
-// Erases one path given on the command line.
-TPathOutcome ErasePath(const std::string& path, const TMethodFlags& flags, TProgressLine& progress);
+// What one run of the tool shares with every path it erases.
+struct TRunContext {
+    TMethodFlags flags;
+    TWipeOptions options;
+    TProgressLine& progress;
+    TReportLines& lines;
+    bool StopRequested() const { return options.stopRequested && options.stopRequested(); }
+};
+
+// Erases one path given on the command line; reports every failure through
+// context.lines. True when the path is gone, content destroyed.
+bool ErasePath(const std::string& path, TRunContext& context);
 
 }  // namespace cli

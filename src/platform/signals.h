@@ -1,0 +1,16 @@
+// Stop requests from the terminal or the system (SIGINT, SIGTERM, SIGHUP)
+// for command-line front ends. The first one only raises a flag that the
+// work polls between chunks, so the file in hand can be left in a known
+// state and reported; a second one ends the process at once, as that signal
+// would have without a handler.
+#pragma once
+
+namespace platform {
+
+void InstallStopSignals();
+// 0 while no stop signal has arrived, else the first signal's number.
+int StopSignal();
+// Forgets a received signal (tests).
+void ResetStopSignal();
+
+}  // namespace platform
