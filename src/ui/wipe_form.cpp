@@ -21,6 +21,7 @@
 #include "ui/about_form.h"
 #include "ui/dialogs.h"
 #include "ui/pictures.h"
+#include "ui/settings_path.h"
 #include "ui/texts.h"
 #include "walk/wipe_folder.h"
 
@@ -32,10 +33,6 @@ std::string ToNative(const QString& text) {
     return QFile::encodeName(text).toStdString();
 }
 
-std::string DefaultSettingsPath() {
-    return platform::ExecutableDirectory() + kOptionsFileName;
-}
-
 }  // namespace
 
 TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
@@ -44,8 +41,7 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
                               Qt::WindowCloseButtonHint),
       dialogs_(dialogs),
       dispatch_(setup.dispatch ? std::move(setup.dispatch) : TWipeDispatch(shred::WipeFile)),
-      settingsPath_(setup.settingsPath.isEmpty() ? DefaultSettingsPath()
-                                                 : ToNative(setup.settingsPath)) {
+      settingsPath_(ToNative(setup.settingsPath)) {
     setObjectName(QStringLiteral("frmWipe"));
     setWindowTitle(kApplicationTitle);
     setWindowIcon(ProgramIcon());
@@ -328,16 +324,22 @@ bool TfrmWipe::ShowingStoreErrors(void (TfrmWipe::*routine)()) {
     return false;
 }
 
-void TfrmWipe::OpenSettings(store::TQxRegister& settings) {
+std::string TfrmWipe::SettingsPath() const {
+    if (!settingsPath_.empty()) return settingsPath_;
+    return FindSettingsFile(platform::ExecutableDirectory(), platform::UserConfigDirectory());
+}
+
+void TfrmWipe::OpenSettings(store::TQxRegister& settings, const std::string& path) {
     settings.SetPasswordPrompt([this] { return dialogs_.AskPassword(); });
-    settings.SetFileName(settingsPath_);
+    settings.SetFileName(path);
     settings.Open();
 }
 
 void TfrmWipe::LoadOptions() {
-    if (!platform::FileExists(settingsPath_)) return;
+    const std::string path = SettingsPath();
+    if (path.empty() || !platform::FileExists(path)) return;
     store::TQxRegister settings;
-    OpenSettings(settings);
+    OpenSettings(settings, path);
     if (settings.OpenKey(kOptionsKey, false)) {
         ApplyStoredMethod(settings.ReadInteger(kWipingMethodValue));
     }
@@ -347,9 +349,10 @@ void TfrmWipe::LoadOptions() {
 }
 
 void TfrmWipe::SaveOptions() {
-    if (!platform::FileExists(settingsPath_)) return;
+    const std::string path = SettingsPath();
+    if (path.empty() || !platform::FileExists(path)) return;
     store::TQxRegister settings;
-    OpenSettings(settings);
+    OpenSettings(settings, path);
     if (settings.OpenKey(kOptionsKey, true)) {
         settings.WriteInteger(kWipingMethodValue, StoredMethod());
     }
