@@ -295,7 +295,9 @@ TEST_F(ConfiguredOptions, TheFileInTheConfigurationFolderIsReadAndWrittenBack) {
 
 TEST_F(ConfiguredOptions, NoFileIsCreatedWhenThereIsNone) {
     for (const bool folderExists : {false, true}) {
-        if (folderExists) ASSERT_TRUE(QDir().mkpath(ConfigHome() + "/" + kConfigFolderName));
+        if (folderExists) {
+            ASSERT_TRUE(QDir().mkpath(ConfigHome() + "/" + kConfigFolderName));
+        }
         TfrmWipe& w = OpenInstalled();
         EXPECT_EQ(w.SettingsPath(), "");
         EXPECT_EQ(w.completeaction->currentText(), kMilitaryText);
