@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11vnc fonts-dejavu-core
   coreutils time
+  dpkg-dev file lintian man-db
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the whole
-# suite, the non-GUI suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of the store fuzzer.
+# suite (with the Debian package test, label "package", which builds the
+# package from this build tree), the non-GUI suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of the
+# store fuzzer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

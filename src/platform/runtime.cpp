@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <pwd.h>
 #include <sys/random.h>
 #include <unistd.h>
 #include <wctype.h>
@@ -227,6 +228,38 @@ std::string ExecutableDirectory() {
     std::string path(buffer.data(), static_cast<size_t>(n));
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+namespace {
+
+std::string WithSlash(std::string folder) {
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string HomeDirectory() {
+    const char* env = ::getenv("HOME");
+    if (env != nullptr && env[0] == '/') return env;
+    // A service or a cron job may run without HOME.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        return found->pw_dir;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string UserConfigDirectory() {
+    // A relative XDG_CONFIG_HOME would depend on the current folder, which
+    // the folder walk changes; such a value is ignored.
+    const char* env = ::getenv("XDG_CONFIG_HOME");
+    if (env != nullptr && env[0] == '/') return WithSlash(env);
+    const std::string home = HomeDirectory();
+    return home.empty() ? std::string() : WithSlash(home) + ".config/";
 }
 
 }  // namespace platform

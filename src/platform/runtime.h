@@ -48,4 +48,10 @@ std::string CreateTempFile(const std::string& directory, const std::string& pref
 // Folder of the running executable, with a trailing "/".
 std::string ExecutableDirectory();
 
+// The user's folder for configuration files, with a trailing "/":
+// $XDG_CONFIG_HOME when it is an absolute path, else ".config" in the home
+// folder ($HOME, or the password database's entry). Empty when neither is
+// known. Only names the folder; nothing is created.
+std::string UserConfigDirectory();
+
 }  // namespace platform

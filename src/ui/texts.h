@@ -36,6 +36,8 @@ inline const QString kSupportAddress = QStringLiteral("support@example.com");
 
 // Settings store names.
 inline constexpr const char* kOptionsFileName = "options.dat";
+// The folder of the settings file under the user's configuration folder.
+inline constexpr const char* kConfigFolderName = "rivuva";
 inline constexpr const char* kOptionsKey = "WipeOpt";
 inline constexpr const char* kWipingMethodValue = "WipingMethod";
 

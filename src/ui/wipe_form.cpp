@@ -21,6 +21,7 @@
 #include "ui/about_form.h"
 #include "ui/dialogs.h"
 #include "ui/pictures.h"
+#include "ui/settings_path.h"
 #include "ui/texts.h"
 #include "walk/wipe_folder.h"
 
@@ -30,10 +31,6 @@ namespace {
 
 std::string ToNative(const QString& text) {
     return QFile::encodeName(text).toStdString();
-}
-
-std::string DefaultSettingsPath() {
-    return platform::ExecutableDirectory() + kOptionsFileName;
 }
 
 }  // namespace
@@ -50,8 +47,7 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
                                        const TPassProgressEvent& onPass) {
                           return shred::WipeFile(flags, path, onWipe, onPass);
                       })),
-      settingsPath_(setup.settingsPath.isEmpty() ? DefaultSettingsPath()
-                                                 : ToNative(setup.settingsPath)) {
+      settingsPath_(ToNative(setup.settingsPath)) {
     setObjectName(QStringLiteral("frmWipe"));
     setWindowTitle(kApplicationTitle);
     setWindowIcon(ProgramIcon());
@@ -334,16 +330,22 @@ bool TfrmWipe::ShowingStoreErrors(void (TfrmWipe::*routine)()) {
     return false;
 }
 
-void TfrmWipe::OpenSettings(store::TQxRegister& settings) {
+std::string TfrmWipe::SettingsPath() const {
+    if (!settingsPath_.empty()) return settingsPath_;
+    return FindSettingsFile(platform::ExecutableDirectory(), platform::UserConfigDirectory());
+}
+
+void TfrmWipe::OpenSettings(store::TQxRegister& settings, const std::string& path) {
     settings.SetPasswordPrompt([this] { return dialogs_.AskPassword(); });
-    settings.SetFileName(settingsPath_);
+    settings.SetFileName(path);
     settings.Open();
 }
 
 void TfrmWipe::LoadOptions() {
-    if (!platform::FileExists(settingsPath_)) return;
+    const std::string path = SettingsPath();
+    if (path.empty() || !platform::FileExists(path)) return;
     store::TQxRegister settings;
-    OpenSettings(settings);
+    OpenSettings(settings, path);
     if (settings.OpenKey(kOptionsKey, false)) {
         ApplyStoredMethod(settings.ReadInteger(kWipingMethodValue));
     }
@@ -353,9 +355,10 @@ void TfrmWipe::LoadOptions() {
 }
 
 void TfrmWipe::SaveOptions() {
-    if (!platform::FileExists(settingsPath_)) return;
+    const std::string path = SettingsPath();
+    if (path.empty() || !platform::FileExists(path)) return;
     store::TQxRegister settings;
-    OpenSettings(settings);
+    OpenSettings(settings, path);
     if (settings.OpenKey(kOptionsKey, true)) {
         settings.WriteInteger(kWipingMethodValue, StoredMethod());
     }

@@ -34,7 +34,9 @@ using TWipeDispatch = std::function<bool(const TMethodFlags& flags, const std::s
                                          const TPassProgressEvent& onPassProgress)>;
 
 struct TWipeFormSetup {
-    // Empty: the executable's folder followed by "options.dat".
+    // Empty: looked up afresh at every load and save, next to the
+    // executable and then in the user's configuration folder
+    // (FindSettingsFile).
     QString settingsPath;
     // Empty: the shredding engine's dispatch.
     TWipeDispatch dispatch;
@@ -55,7 +57,8 @@ class TfrmWipe : public QMainWindow {
 
     const TMethodFlags& MethodFlags() const { return flags_; }
     TEraseList& EraseList() { return list_; }
-    const std::string& SettingsPath() const { return settingsPath_; }
+    // The settings file the next load or save uses; empty when there is none.
+    std::string SettingsPath() const;
     int SelectedCount() const;
 
     // Commands.
@@ -121,7 +124,7 @@ class TfrmWipe : public QMainWindow {
     // Runs a load or save; a store error is shown in an error box with its
     // text and the application title. False after an error.
     bool ShowingStoreErrors(void (TfrmWipe::*routine)());
-    void OpenSettings(store::TQxRegister& settings);
+    void OpenSettings(store::TQxRegister& settings, const std::string& path);
     void ApplyStoredMethod(int32_t value);
     int32_t StoredMethod() const;
     void ShowSelectedMethod();
@@ -139,7 +142,7 @@ class TfrmWipe : public QMainWindow {
     TEraseList list_;
     TMethodFlags flags_;
     TWipeDispatch dispatch_;
-    std::string settingsPath_;
+    std::string settingsPath_;  // empty: looked up
     bool FCancelled = false;
     bool saving_ = false;
     bool erasing_ = false;

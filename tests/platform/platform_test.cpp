@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -297,6 +298,61 @@ TEST(Runtime, TempFilesAndHooks) {
     PumpPaintEvents();
     EXPECT_EQ(paints, 1);
     EXPECT_EQ(ExecutableDirectory().back(), '/');
+}
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = ::getenv(name)) old_ = old;
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(Runtime, UserConfigDirectoryFollowsTheEnvironment) {
+    struct Case {
+        const char* xdg;  // nullptr: unset
+        const char* home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/srv/conf", "/home/ann", "/srv/conf/"},
+        {"/srv/conf/", "/home/ann", "/srv/conf/"},
+        {nullptr, "/home/ann", "/home/ann/.config/"},
+        {"", "/home/ann/", "/home/ann/.config/"},
+        {"relative/conf", "/home/ann", "/home/ann/.config/"},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        const ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(UserConfigDirectory(), c.expected)
+            << "XDG_CONFIG_HOME=" << (c.xdg ? c.xdg : "(unset)") << " HOME=" << c.home;
+    }
+    // Without HOME the password database names the home folder.
+    const ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    const ScopedEnv home("HOME", nullptr);
+    const std::string found = UserConfigDirectory();
+    if (!found.empty()) {
+        EXPECT_EQ(found.front(), '/');
+        EXPECT_TRUE(found.ends_with("/.config/")) << found;
+    }
 }
 
 }  // namespace

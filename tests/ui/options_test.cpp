@@ -1,9 +1,12 @@
 // The method choice loaded from and saved to options.dat.
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <optional>
 
+#include "platform/runtime.h"
 #include "store/qx_register.h"
+#include "ui/settings_path.h"
 #include "ui/texts.h"
 #include "window_fixture.h"
 
@@ -193,6 +196,126 @@ TEST_F(Options, AWrongPassPhraseIsReported) {
     TfrmWipe& w = Open();
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(w.completeaction->currentText(), kMilitaryText);
+}
+
+// --- Settings of an installed program --------------------------------------
+
+struct FindCase {
+    const char* name;
+    bool beside;           // options.dat next to the program
+    bool configured;       // rivuva/options.dat in the configuration folder
+    bool configKnown;      // the configuration folder could be named
+    const char* expected;  // "beside", "configured" or "" (none)
+};
+
+TEST(SettingsFile, NextToTheProgramWinsThenTheConfigurationFolder) {
+    const FindCase cases[] = {
+        {"Neither", false, false, true, ""},
+        {"OnlyBeside", true, false, true, "beside"},
+        {"OnlyConfigured", false, true, true, "configured"},
+        {"Both", true, true, true, "beside"},
+        {"ConfigFolderUnknown", false, false, false, ""},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir sandbox;
+        ASSERT_TRUE(sandbox.isValid());
+        const QString program = sandbox.filePath("bin/");
+        const QString config = sandbox.filePath("config/");
+        ASSERT_TRUE(QDir().mkpath(program) && QDir().mkpath(config + kConfigFolderName));
+        const QString beside = program + kOptionsFileName;
+        const QString configured = config + kConfigFolderName + "/" + kOptionsFileName;
+        if (c.beside) WriteMethod(beside, 1);
+        if (c.configured) WriteMethod(configured, 3);
+
+        const std::string found =
+            FindSettingsFile(Native(program), c.configKnown ? Native(config) : std::string());
+        const std::string expected = std::string(c.expected) == "beside"       ? Native(beside)
+                                     : std::string(c.expected) == "configured" ? Native(configured)
+                                                                               : std::string();
+        EXPECT_EQ(found, expected);
+    }
+}
+
+TEST(SettingsFile, AFolderNamedLikeTheFileIsNoSettingsFile) {
+    QTemporaryDir sandbox;
+    ASSERT_TRUE(sandbox.isValid());
+    ASSERT_TRUE(QDir(sandbox.path()).mkpath(QString(kConfigFolderName) + "/" + kOptionsFileName));
+    EXPECT_EQ(FindSettingsFile(Native(sandbox.filePath("nowhere/")), Native(sandbox.path() + "/")),
+              "");
+}
+
+// The window as installed: no settings path given, so it looks next to the
+// test program (where nothing may be) and in $XDG_CONFIG_HOME/rivuva.
+class ConfiguredOptions : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_FALSE(QFileInfo::exists(QFile::decodeName(platform::ExecutableDirectory().c_str()) +
+                                       kOptionsFileName))
+            << "an options.dat next to the test program hides the configuration folder";
+        oldConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+        hadConfigHome_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome()));
+    }
+    void TearDown() override {
+        if (hadConfigHome_) {
+            qputenv("XDG_CONFIG_HOME", oldConfigHome_);
+        } else {
+            qunsetenv("XDG_CONFIG_HOME");
+        }
+    }
+
+    TfrmWipe& OpenInstalled() {
+        window = std::make_unique<TfrmWipe>(dialogs);
+        return *window;
+    }
+    QString ConfigHome() const { return PathOf("config"); }
+    QString ConfiguredFile() const {
+        return ConfigHome() + "/" + kConfigFolderName + "/" + kOptionsFileName;
+    }
+
+  private:
+    QByteArray oldConfigHome_;
+    bool hadConfigHome_ = false;
+};
+
+TEST_F(ConfiguredOptions, TheFileInTheConfigurationFolderIsReadAndWrittenBack) {
+    ASSERT_TRUE(QDir().mkpath(ConfigHome() + "/" + kConfigFolderName));
+    WriteMethod(ConfiguredFile(), 1);
+    TfrmWipe& w = OpenInstalled();
+    EXPECT_EQ(w.SettingsPath(), Native(ConfiguredFile()));
+    EXPECT_EQ(w.completeaction->currentText(), kStandardText);
+    ChooseMethod(w, kNsaText);
+    w.close();
+    EXPECT_EQ(ReadMethod(ConfiguredFile()), 3);
+    EXPECT_EQ(OpenInstalled().completeaction->currentText(), kNsaText);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(ConfiguredOptions, NoFileIsCreatedWhenThereIsNone) {
+    for (const bool folderExists : {false, true}) {
+        if (folderExists) {
+            ASSERT_TRUE(QDir().mkpath(ConfigHome() + "/" + kConfigFolderName));
+        }
+        TfrmWipe& w = OpenInstalled();
+        EXPECT_EQ(w.SettingsPath(), "");
+        EXPECT_EQ(w.completeaction->currentText(), kMilitaryText);
+        ChooseMethod(w, kStandardText);
+        w.close();
+        EXPECT_FALSE(QFileInfo::exists(ConfiguredFile()));
+        EXPECT_EQ(QFileInfo::exists(ConfigHome()), folderExists) << "folders are not made either";
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(ConfiguredOptions, AFileMadeWhileTheWindowIsOpenKeepsTheChoiceAtClose) {
+    TfrmWipe& w = OpenInstalled();
+    ChooseMethod(w, kStandardText);
+    ASSERT_TRUE(QDir().mkpath(ConfigHome() + "/" + kConfigFolderName));
+    WriteMethod(ConfiguredFile(), 3);
+    w.close();
+    EXPECT_EQ(ReadMethod(ConfiguredFile()), 1);
 }
 
 }  // namespace

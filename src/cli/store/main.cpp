@@ -56,17 +56,25 @@ bool TypeOfName(const std::string& name, uint8_t& code) {
     return false;
 }
 
+constexpr const char* kUsageText =
+    "usage: rivuva-store [--password TEXT] FILE COMMAND [ARGS...]\n"
+    "       rivuva-store --help | --version\n"
+    "commands:\n"
+    "  create                          an empty store\n"
+    "  dump                            every key and value\n"
+    "  get KEYPATH NAME                print one value\n"
+    "  set KEYPATH NAME TYPE VALUE     write one value (types: integer, int64,\n"
+    "                                  float, currency, boolean, date, time,\n"
+    "                                  datetime, string)\n"
+    "  delete KEYPATH NAME             remove a value or key\n"
+    "  passwd NEWTEXT                  re-encipher (empty text: store plain)\n"
+    "options:\n"
+    "  --password TEXT                 the store's pass phrase\n"
+    "  --help                          show this text\n"
+    "  --version                       show the version\n";
+
 int Usage() {
-    std::cerr << "usage: rivuva-store [--password TEXT] FILE COMMAND [ARGS...]\n"
-                 "commands:\n"
-                 "  create                          an empty store\n"
-                 "  dump                            every key and value\n"
-                 "  get KEYPATH NAME                print one value\n"
-                 "  set KEYPATH NAME TYPE VALUE     write one value (types: integer, int64,\n"
-                 "                                  float, currency, boolean, date, time,\n"
-                 "                                  datetime, string)\n"
-                 "  delete KEYPATH NAME             remove a value or key\n"
-                 "  passwd NEWTEXT                  re-encipher (empty text: store plain)\n";
+    std::cerr << kUsageText;
     return kExitUsage;
 }
 
@@ -286,6 +294,14 @@ size_t ArgumentCount(const std::string& command) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.size() == 1 && words[0] == "--help") {
+        std::cout << kUsageText;
+        return kExitOk;
+    }
+    if (words.size() == 1 && words[0] == "--version") {
+        std::cout << "rivuva-store 1.0\n";
+        return kExitOk;
+    }
     std::string password;
     bool havePassword = false;
     if (words.size() >= 2 && words[0] == "--password") {
