@@ -55,15 +55,21 @@ void WriteFile(const std::string& file, const store::TQxMemoryStream& image) {
               static_cast<std::streamsize>(image.Bytes().size()));
 }
 
+// Writes a new store's header into image; returns its root, still to be
+// linked and written.
+TQxRBlockItem StartImage(store::TQxMemoryStream& image) {
+    store::TQxRFileHeadItem header;
+    header.Init();
+    header.SaveToStream(image);
+    return Key("RootKey", 50, 0);
+}
+
 // Writes the 100,000-key store directly in the file format (creating it key
 // by key through the store would walk long sibling lists for minutes).
 std::string BigStore() {
     static const std::string path = [] {
         store::TQxMemoryStream image;
-        store::TQxRFileHeadItem header;
-        header.Init();
-        header.SaveToStream(image);
-        TQxRBlockItem root = Key("RootKey", 50, 0);
+        TQxRBlockItem root = StartImage(image);
         uint32_t at = 50 + KeySize("RootKey");
         std::vector<TQxRBlockItem> tops;
         for (int t = 0; t < kTopKeys; ++t) {
@@ -99,10 +105,7 @@ std::string ManyValuesStore() {
     constexpr int kValues = 100000;
     static const std::string path = [] {
         store::TQxMemoryStream image;
-        store::TQxRFileHeadItem header;
-        header.Init();
-        header.SaveToStream(image);
-        TQxRBlockItem root = Key("RootKey", 50, 0);
+        TQxRBlockItem root = StartImage(image);
         TQxRBlockItem key = Key("Values", 50 + KeySize("RootKey"), root.Offset);
         root.FirstChildOffset = root.LastChildOffset = key.Offset;
         uint32_t at = key.Offset + KeySize(key.Name);
