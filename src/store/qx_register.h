@@ -12,7 +12,8 @@
 //   a record of type 0 or 1 fail the operation that meets it with the
 //   damaged-file message (or "Stream read error" for a record cut short).
 //   When Open meets it, the store is left closed and ready for another Open.
-//   Records of type codes the store does not know (13..255) are passed over.
+//   Records of type codes the store does not know (13..255) are passed over;
+//   a root of such a type is damage, since every walk starts there.
 // - Close writes the new image beside the file, forces it to the disk and
 //   renames it over the file, keeping owner and permissions, so the file
 //   holds its old or its new content, never a mix. Where nothing can be made
