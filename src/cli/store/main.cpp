@@ -72,9 +72,7 @@ int Usage() {
                  "                                  float, currency, boolean, date, time,\n"
                  "                                  datetime, string)\n"
                  "  delete KEYPATH NAME             remove a value or key\n"
-                 "  passwd NEWTEXT                  re-encipher (empty text: store plain)\n"
-                 "--password TEXT opens an enciphered store; only passwd changes the\n"
-                 "encipherment (create enciphers the new store under TEXT).\n";
+                 "  passwd NEWTEXT                  re-encipher (empty text: store plain)\n";
     return kExitUsage;
 }
 
