@@ -1,10 +1,12 @@
 // Store figures: OpenKey by full path with the key cache warm (at several
 // fills) and cold, in a store of 100,000 keys under 100 top-level keys; the
-// Open + ReadInteger + Close pass of the program's options file; and, with
-// --memory, the peak memory of a store holding 100 MiB of values.
+// Open + ReadInteger + Close pass of the program's options file; rivuva-store
+// dumping a key of 100,000 values; and, with --memory, the peak memory of a
+// store holding 100 MiB of values.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,15 +49,27 @@ uint32_t KeySize(const std::string& name) {
     return static_cast<uint32_t>(2 + name.size() + 16);
 }
 
+void WriteFile(const std::string& file, const store::TQxMemoryStream& image) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.Bytes().data()),
+              static_cast<std::streamsize>(image.Bytes().size()));
+}
+
+// Writes a new store's header into image; returns its root, still to be
+// linked and written.
+TQxRBlockItem StartImage(store::TQxMemoryStream& image) {
+    store::TQxRFileHeadItem header;
+    header.Init();
+    header.SaveToStream(image);
+    return Key("RootKey", 50, 0);
+}
+
 // Writes the 100,000-key store directly in the file format (creating it key
 // by key through the store would walk long sibling lists for minutes).
 std::string BigStore() {
     static const std::string path = [] {
         store::TQxMemoryStream image;
-        store::TQxRFileHeadItem header;
-        header.Init();
-        header.SaveToStream(image);
-        TQxRBlockItem root = Key("RootKey", 50, 0);
+        TQxRBlockItem root = StartImage(image);
         uint32_t at = 50 + KeySize("RootKey");
         std::vector<TQxRBlockItem> tops;
         for (int t = 0; t < kTopKeys; ++t) {
@@ -79,9 +93,39 @@ std::string BigStore() {
         root.LastChildOffset = tops.back().Offset;
         root.SaveToStream(image);
         const std::string file = Folder() + "big.dat";
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(image.Bytes().data()),
-                  static_cast<std::streamsize>(image.Bytes().size()));
+        WriteFile(file, image);
+        return file;
+    }();
+    return path;
+}
+
+// One key "Values" holding 100,000 integer values, written directly in the
+// file format (creating it value by value would walk the growing list).
+std::string ManyValuesStore() {
+    constexpr int kValues = 100000;
+    static const std::string path = [] {
+        store::TQxMemoryStream image;
+        TQxRBlockItem root = StartImage(image);
+        TQxRBlockItem key = Key("Values", 50 + KeySize("RootKey"), root.Offset);
+        root.FirstChildOffset = root.LastChildOffset = key.Offset;
+        uint32_t at = key.Offset + KeySize(key.Name);
+        key.FirstChildOffset = at;
+        for (int v = 0; v < kValues; ++v) {
+            TQxRBlockItem value;
+            value.SetType(store::btInteger);
+            value.SetName("V" + std::to_string(v));
+            value.SetValue(int32_t{v});
+            value.Offset = at;
+            value.ParentOffset = key.Offset;
+            at += static_cast<uint32_t>(2 + value.Name.size() + 12 + 4);
+            if (v + 1 < kValues) value.NextOffset = at;
+            key.LastChildOffset = value.Offset;
+            value.SaveToStream(image);
+        }
+        root.SaveToStream(image);
+        key.SaveToStream(image);
+        const std::string file = Folder() + "values.dat";
+        WriteFile(file, image);
         return file;
     }();
     return path;
@@ -155,6 +199,16 @@ void BM_OpenReadIntegerClose(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenReadIntegerClose);
+
+// The whole rivuva-store process: open, dump every value, save, exit.
+void BM_DumpKeyOf100000Values(benchmark::State& state) {
+    const std::string command =
+        std::string(RIVUVA_STORE_CLI) + " '" + ManyValuesStore() + "' dump >/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("dump failed");
+    }
+}
+BENCHMARK(BM_DumpKeyOf100000Values)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 long StatusKiB(const char* field) {
     std::ifstream status("/proc/self/status");

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/errors.h"
+#include "platform/file_lock.h"
 
 namespace platform {
 
@@ -15,15 +16,6 @@ namespace {
 bool Fail(uint32_t code, uint32_t* error) {
     if (error) *error = code;
     return false;
-}
-
-// Makes a finished rename durable; a failure here loses nothing already
-// visible, so it is not reported.
-void SyncDirectory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -58,6 +50,7 @@ bool ReplaceFile(const std::string& source, const std::string& target, uint32_t*
     }
     if (::rename(source.c_str(), target.c_str()) != 0)
         return Fail(ErrorCodeFromErrno(errno), error);
+    // A failure here loses nothing already visible, so it is not reported.
     SyncDirectory(DirectoryOf(target));
     return true;
 }

@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <pwd.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wctype.h>
 
@@ -202,6 +203,24 @@ std::string TempDirectory() {
     const char* env = ::getenv("TMPDIR");
     std::string directory = (env != nullptr && env[0] != '\0') ? env : "/tmp";
     if (directory.back() != '/') directory += '/';
+    return directory;
+}
+
+std::string CacheDirectory(bool create) {
+    std::string base;
+    if (const char* cache = ::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
+        base = cache;
+    } else if (const char* home = ::getenv("HOME"); home != nullptr && home[0] == '/') {
+        base = std::string(home) + "/.cache";
+    } else {
+        return std::string();
+    }
+    const std::string directory = base + "/rivuva/";
+    if (create) {
+        for (const std::string& step : {base, directory}) {
+            if (::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+        }
+    }
     return directory;
 }
 

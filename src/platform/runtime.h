@@ -40,6 +40,11 @@ std::string FoldCaseKey(const std::string& text);
 
 // $TMPDIR or /tmp, with a trailing "/".
 std::string TempDirectory();
+// The user's cache folder for this program, with a trailing "/":
+// $XDG_CACHE_HOME/rivuva/, else $HOME/.cache/rivuva/. With create, missing
+// folders are made (private to the user); empty when there is no home or it
+// cannot be made.
+std::string CacheDirectory(bool create);
 // Creates a new empty file "<dir><prefix>XXXXXX" and returns its path; empty
 // on failure.
 std::string CreateTempFile(const std::string& directory, const std::string& prefix,

@@ -219,21 +219,26 @@ void TQxMapFileStream::LoadFromFile(const std::string& fileName) {
                                                platform::FileDisposition::kOpenExisting,
                                                platform::kFileFlagSequential, error);
     if (!file.IsOpen()) FailOpenFile(fileName);
-    platform::FileMapping source;
-    if (!platform::FileMapping::CreateReadOnly(std::move(file), source, error) ||
-        source.Capacity() > INT32_MAX) {
-        throw std::runtime_error(msg::kCreateMappingFailed);
-    }
-    const auto fileSize = static_cast<int32_t>(source.Capacity());
+    LoadFromFile(file);
+}
+
+void TQxMapFileStream::LoadFromFile(platform::File& file) {
+    const int64_t fileSize = file.Size();
+    if (fileSize <= 0 || fileSize > INT32_MAX) throw std::runtime_error(msg::kCreateMappingFailed);
+    const auto size = static_cast<int32_t>(fileSize);
     SetSize(0);
-    SetSize(fileSize);
-    if (size_ != fileSize) throw std::runtime_error(msg::kCreateMappingFailed);
-    for (int64_t offset = 0; offset < fileSize; offset += BlockSize) {
-        const auto part = static_cast<size_t>(std::min<int64_t>(BlockSize, fileSize - offset));
-        platform::MappedView view = source.MapView(offset, part, error);
-        if (!view.IsValid()) throw std::runtime_error(msg::kCreateViewFailed);
-        Seek(static_cast<int32_t>(offset), soBeginning);
-        WriteBuffer(view.Data(), static_cast<int32_t>(part));
+    SetSize(size);
+    if (size_ != size) throw std::runtime_error(msg::kCreateMappingFailed);
+    // Straight into the window, in chunks that let the user interface run.
+    const int64_t chunk = platform::kAllocationGranularity;
+    for (int64_t offset = 0; offset < size; offset += chunk) {
+        if (!MoveView(BlockStartOf(offset))) throw std::runtime_error(msg::kCreateViewFailed);
+        const auto part = static_cast<size_t>(std::min<int64_t>(chunk, size - offset));
+        uint8_t* window = view_->Data() + (offset - viewOffset_);
+        if (file.ReadAt(offset, window, part) != static_cast<int64_t>(part)) {
+            throw std::runtime_error(msg::kCreateViewFailed);
+        }
+        platform::ProcessMessages();
     }
     Seek(0, soEnd);
 }

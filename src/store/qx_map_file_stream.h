@@ -10,6 +10,7 @@
 #include "store/qx_stream.h"
 
 namespace platform {
+class File;
 class FileMapping;
 class MappedView;
 }  // namespace platform
@@ -44,8 +45,13 @@ class TQxMapFileStream : public TQxStream {
     virtual bool Resize(int32_t newSize);
     void Clear() { SetSize(0); }
     // The content becomes a copy of the file; the position ends at the end.
-    // Throws std::runtime_error with the open or mapping message on failure.
+    // Throws std::runtime_error with the open or mapping message on failure
+    // (an empty file gives the mapping message).
     void LoadFromFile(const std::string& fileName);
+    // The same from a file already open for reading. The file is read, never
+    // mapped: another process cutting it meanwhile makes the load fail
+    // instead of killing this one.
+    void LoadFromFile(platform::File& file);
 
     int64_t Capacity() const;
     const std::string& FileName() const { return fileName_; }

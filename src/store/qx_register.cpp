@@ -7,6 +7,7 @@
 #include "platform/attributes.h"
 #include "platform/errors.h"
 #include "platform/file.h"
+#include "platform/file_lock.h"
 #include "platform/fs.h"
 #include "platform/replace_file.h"
 #include "platform/runtime.h"
@@ -14,6 +15,7 @@
 #include "store/qx_format.h"
 #include "store/qx_map_file_stream.h"
 #include "store/qx_messages.h"
+#include "store/qx_store_file.h"
 
 namespace store {
 
@@ -60,8 +62,10 @@ class ChainWalk {
     int32_t left_;
 };
 
-void RequireKnownType(const TQxRBlockItem& item) {
-    if (item.BlockType < btKey || item.BlockType > btString) {
+// Codes 0 and 1 mark items in memory only and are never written; any other
+// code the store does not know is a record it passes over.
+void RequireRecordType(const TQxRBlockItem& item) {
+    if (item.BlockType == btNone || item.BlockType == btDeleted) {
         throw ERegisterException(msg::kRootKeyDamaged);
     }
 }
@@ -74,14 +78,6 @@ std::string OpenFailedMessage(int code) {
     char text[256];
     std::snprintf(text, sizeof text, msg::kOpenFailedFormat, code, reason);
     return text;
-}
-
-// Prefix of the copy written beside the store file: hidden, named after the
-// file, and short enough that the unique part still fits in a name.
-std::string TempPrefixFor(const std::string& fileName) {
-    constexpr size_t kMaxNameLength = 255;
-    constexpr size_t kAdded = 2 + 6;  // two dots and the unique part
-    return "." + platform::BaseName(fileName).substr(0, kMaxNameLength - kAdded) + ".";
 }
 
 }  // namespace
@@ -168,7 +164,8 @@ int TQxRegister::LoadFromFile(const std::string& name, bool create) {
     }
     Clear();
     try {
-        working_->LoadFromFile(name);
+        LoadSource source = OpenForLoad(name);
+        working_->LoadFromFile(source.copy.IsOpen() ? source.copy : source.store);
     } catch (const std::exception&) {
         return -3;
     }
@@ -179,7 +176,9 @@ int TQxRegister::LoadFromFile(const std::string& name, bool create) {
         DecryptBody();
     }
     ReadRecord(static_cast<uint32_t>(BodyStart()), root_);
-    if (!platform::SameTextInsensitive(root_.Name, kRootKeyName)) {
+    // Every walk starts at the root, so a root of a type the store does not
+    // know cannot be passed over like other records.
+    if (!platform::SameTextInsensitive(root_.Name, kRootKeyName) || root_.BlockType > btString) {
         throw ERegisterException(msg::kRootKeyDamaged);
     }
     if (BodyStart() < kHeaderSize) RebaseShortHeader();
@@ -248,45 +247,112 @@ void TQxRegister::RebaseShortHeader() {
     ReadRecord(static_cast<uint32_t>(kHeaderSize), root_);
 }
 
+// The store file locked for loading. When an in-place save died half-way
+// (its recovery copy is still there), the file is first mended from the copy;
+// when it cannot be mended, the copy is what is loaded.
+TQxRegister::LoadSource TQxRegister::OpenForLoad(const std::string& name) {
+    LoadSource source;
+    uint32_t error = 0;
+    source.store = OpenLockedStoreFile(name, platform::FileAccess::kRead,
+                                       platform::LockKind::kShared, lockWait_, error);
+    if (!source.store.IsOpen()) throw platform::EOSError(error, name);
+    const std::string copy = RecoveryCopyPath(source.store, false);
+    if (copy.empty() || !platform::FileExists(copy)) return source;
+    source.store.Close();
+    RestoreFromCopy(name, copy);
+    source.store = OpenLockedStoreFile(name, platform::FileAccess::kRead,
+                                       platform::LockKind::kShared, lockWait_, error);
+    if (!source.store.IsOpen()) throw platform::EOSError(error, name);
+    if (RecoveryCopyPath(source.store, false) == copy) {
+        source.copy = platform::File::Open(copy, platform::FileAccess::kRead,
+                                           platform::FileDisposition::kOpenExisting, 0, error);
+    }
+    return source;
+}
+
+// Best effort: whatever fails leaves the copy for the next Open.
+void TQxRegister::RestoreFromCopy(const std::string& name, const std::string& copy) {
+    uint32_t error = 0;
+    platform::File store = OpenLockedStoreFile(name, platform::FileAccess::kReadWrite,
+                                               platform::LockKind::kExclusive, lockWait_, error);
+    // Another process may have mended it, or renamed a new file over it.
+    if (!store.IsOpen() || RecoveryCopyPath(store, false) != copy) return;
+    platform::File image = platform::File::Open(copy, platform::FileAccess::kRead,
+                                                platform::FileDisposition::kOpenExisting, 0, error);
+    if (!image.IsOpen()) return;
+    try {
+        WriteOver(store, image);
+    } catch (const std::exception&) {
+        return;
+    }
+    platform::DeleteFile(copy);
+}
+
 void TQxRegister::SaveToFile() {
+    saved_ = false;
     if (inMemory_) return;
-    // A file that exists but cannot be written is left exactly as it is.
+    // The store file stays locked until the new content is in place, so no
+    // load reads it half written and no other save runs meanwhile.
+    platform::File store;
     if (platform::FileExists(fileName_)) {
         uint32_t error = 0;
-        platform::File probe =
-            platform::File::Open(fileName_, platform::FileAccess::kReadWrite,
-                                 platform::FileDisposition::kOpenExisting, 0, error);
-        if (!probe.IsOpen()) return;
+        store = OpenLockedStoreFile(fileName_, platform::FileAccess::kReadWrite,
+                                    platform::LockKind::kExclusive, lockWait_, error);
+        if (error == platform::kErrorSharingViolation) {
+            throw std::runtime_error(OpenFileFailedMessage(fileName_));
+        }
+        // A file that exists but cannot be written is left exactly as it is.
+        if (!store.IsOpen() && error != platform::kErrorFileNotFound) return;
     }
-    const std::string temp =
-        platform::CreateTempFile(platform::DirectoryOf(fileName_), TempPrefixFor(fileName_));
-    if (temp.empty()) {
-        SaveInPlace();
+    const std::string directory = platform::DirectoryOf(fileName_);
+    const std::string prefix = ImagePrefixFor(fileName_);
+    RemoveStaleImages(directory, prefix);
+    TQxImageFile image;
+    uint32_t error = 0;
+    if (!CreateImageFile(directory, prefix, image, error)) {
+        // Nothing can be made beside the file: a folder that cannot be
+        // written, or no room for a longer name.
+        if (store.IsOpen()) SaveInPlace(store);
         return;
     }
     try {
-        WriteImage(temp);
-        uint32_t error = 0;
-        if (!platform::ReplaceFile(temp, fileName_, &error)) {
+        WriteImage(image.path);
+        if (!platform::ReplaceFile(image.path, fileName_, &error)) {
             throw platform::EOSError(error, fileName_);
         }
     } catch (...) {
-        platform::DeleteFile(temp);
+        platform::DeleteFile(image.path);
         throw;
     }
+    saved_ = true;
 }
 
-// No copy can be made beside the file (a folder that cannot be written, or
-// no room for a longer name): the image is made in a temporary stream first
-// and then written over the file, which is cut only once the image is there,
-// so a save that fails before that point leaves the file as it was.
-void TQxRegister::SaveInPlace() {
-    TQxMapFileStream image;
-    SaveToStream(image);
-    TQxMapFileStream target(fileName_, false);
-    target.SetSize(image.GetSize());
-    target.SetPosition(0);
-    target.CopyFrom(image, 0);
+// Writes the image over the live file without ever mapping it. The image is
+// first made durable as a recovery copy in the user's cache folder, so that a
+// crash while the file is overwritten is mended by the next Open; the copy
+// goes once the file is on the disk.
+void TQxRegister::SaveInPlace(platform::File& store) {
+    const std::string copy = RecoveryCopyPath(store, true);
+    if (copy.empty()) throw platform::EOSError(platform::kErrorPathNotFound, fileName_);
+    const std::string directory = platform::DirectoryOf(copy);
+    const std::string prefix = platform::BaseName(copy) + ".";
+    RemoveStaleImages(directory, prefix);
+    TQxImageFile image;
+    uint32_t error = 0;
+    if (!CreateImageFile(directory, prefix, image, error)) throw platform::EOSError(error, copy);
+    try {
+        WriteImage(image.path);
+        if (!platform::ReplaceFile(image.path, copy, &error)) throw platform::EOSError(error, copy);
+    } catch (...) {
+        platform::DeleteFile(image.path);
+        throw;
+    }
+    platform::File source = platform::File::Open(
+        copy, platform::FileAccess::kRead, platform::FileDisposition::kOpenExisting, 0, error);
+    if (!source.IsOpen()) throw platform::EOSError(error, copy);
+    WriteOver(store, source);
+    platform::DeleteFile(copy);
+    saved_ = true;
 }
 
 // Writes the store image into path and forces it to the disk.
@@ -366,13 +432,13 @@ void TQxRegister::RequireRecordAt(uint32_t offset) const {
 void TQxRegister::ReadRecord(uint32_t offset, TQxRBlockItem& item, TQxStream* data) {
     RequireRecordAt(offset);
     item.LoadFromStream(*working_, offset, data);
-    RequireKnownType(item);
+    RequireRecordType(item);
 }
 
 void TQxRegister::ReadLinks(uint32_t offset, TQxRBlockItem& item) {
     RequireRecordAt(offset);
     item.LoadLinksFromStream(*working_, offset);
-    RequireKnownType(item);
+    RequireRecordType(item);
 }
 
 void TQxRegister::WriteRecord(TQxRBlockItem& item, TQxStream* data) {
@@ -604,18 +670,34 @@ bool TQxRegister::DeleteValue(const std::string& name) {
     return true;
 }
 
-std::vector<TQxChildInfo> TQxRegister::ListChildren() {
+void TQxRegister::WalkChildren(const std::function<uint32_t(uint32_t)>& step) {
     RequireKeyOpen();
-    std::vector<TQxChildInfo> children;
     ChainWalk walk(working_->GetSize());
-    TQxRBlockItem child;
-    for (uint32_t at = openKey_.FirstChildOffset; openKey_.IsKey() && at != 0;
-         at = child.NextOffset) {
+    for (uint32_t at = openKey_.IsKey() ? openKey_.FirstChildOffset : 0; at != 0;) {
         walk.Step();
+        at = step(at);
+    }
+}
+
+std::vector<TQxChildInfo> TQxRegister::ListChildren() {
+    std::vector<TQxChildInfo> children;
+    TQxRBlockItem child;
+    WalkChildren([&](uint32_t at) {
         ReadLinks(at, child);
         children.push_back({child.Name, child.BlockType});
-    }
+        return child.NextOffset;
+    });
     return children;
+}
+
+void TQxRegister::ForEachChild(const TQxChildVisitor& visit, TQxStream* streamData) {
+    TQxRBlockItem child;
+    WalkChildren([&](uint32_t at) {
+        if (streamData != nullptr) streamData->SetSize(0);
+        ReadRecord(at, child, streamData);
+        visit(TQxChildInfo{child.Name, child.BlockType}, child.Value);
+        return child.NextOffset;
+    });
 }
 
 std::string TQxRegister::OpenKeyPath() const {

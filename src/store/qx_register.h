@@ -9,13 +9,24 @@
 // Contracts beyond the plain key/value model:
 // - A damaged or hostile file never crashes or loops: a link outside the
 //   body, a chain that loops, a name length of 0, a data size past the end or
-//   an unknown record type fail the operation that meets it with the
+//   a record of type 0 or 1 fail the operation that meets it with the
 //   damaged-file message (or "Stream read error" for a record cut short).
 //   When Open meets it, the store is left closed and ready for another Open.
+//   Records of type codes the store does not know (13..255) are passed over;
+//   a root of such a type is damage, since every walk starts there.
 // - Close writes the new image beside the file, forces it to the disk and
 //   renames it over the file, keeping owner and permissions, so the file
-//   holds its old or its new content, never a mix. A file that exists but
-//   cannot be written is left untouched, without an error.
+//   holds its old or its new content, never a mix. Where nothing can be made
+//   beside the file, the image is written over it in place, behind a
+//   recovery copy in the user's cache folder that the next Open restores
+//   should the save be cut short. A file that exists but cannot be written
+//   is left untouched, without an error. Images that crashed saves left
+//   beside the file are removed.
+// - Open holds a shared lock on the file while it reads it, Close an
+//   exclusive one while it writes it; each waits at most LockWait
+//   milliseconds, then fails (Open with code -3, Close with the stream's
+//   open-file message). Nothing is locked from Open to Close: two processes
+//   that change one store at once can lose one of the changes.
 // - A store read from the short 17-byte header is moved behind the 50-byte
 //   header when it is opened, every link shifted; it is saved in that form.
 // - Stream values (btStream) are read and written through ReadStream and
@@ -31,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "store/qx_key_cache.h"
 #include "store/qx_records.h"
 #include "store/qx_stream.h"
@@ -55,8 +67,12 @@ struct TQxChildInfo {
     uint8_t BlockType = btNone;
 };
 
+using TQxChildVisitor = std::function<void(const TQxChildInfo& child, const TQxValue& value)>;
+
 class TQxRegister {
   public:
+    static constexpr uint32_t kDefaultLockWait = 10000;
+
     TQxRegister();
     // Closes an open key and an open store (which saves), then deletes the
     // working copy. Errors of that save are swallowed.
@@ -78,6 +94,9 @@ class TQxRegister {
     // Called when an enciphered file is opened without a pass phrase. Without
     // a prompt the pass phrase is empty text, which never matches.
     void SetPasswordPrompt(TQxPasswordPrompt prompt) { prompt_ = std::move(prompt); }
+    // How long Open and Close wait for another process's lock on the file.
+    uint32_t LockWait() const { return lockWait_; }
+    void SetLockWait(uint32_t milliseconds) { lockWait_ = milliseconds; }
 
     virtual bool Active() const { return active_; }
     bool KeyOpen() const { return keyOpen_; }
@@ -86,6 +105,9 @@ class TQxRegister {
     // Writes the working copy back to the file and closes the store. A file
     // that cannot be written is left as it is, without an error.
     void Close();
+    // True when the last Close wrote the file; false when it left it as it
+    // was (a file that cannot be written, an in-memory store).
+    bool Saved() const { return saved_; }
     // True when a key is now open. The root key's name in any letter case, or
     // an empty path, opens the root. A path that ends at a value record opens
     // nothing and returns false.
@@ -128,6 +150,11 @@ class TQxRegister {
 
     // The children of the open key in list order.
     std::vector<TQxChildInfo> ListChildren();
+    // Calls visit for every child of the open key in list order, with its
+    // value read in the same pass (the number 0 for keys and for types the
+    // store does not know). When streamData is given, a stream value's bytes
+    // are in it during the call. visit must not change the store.
+    void ForEachChild(const TQxChildVisitor& visit, TQxStream* streamData = nullptr);
     // Full path of the open key ("" for the root).
     std::string OpenKeyPath() const;
 
@@ -149,11 +176,20 @@ class TQxRegister {
     void SaveToFile();
     void SaveToStream(TQxStream& target);
     void WriteImage(const std::string& path);
-    void SaveInPlace();
+    void SaveInPlace(platform::File& store);
+    struct LoadSource {
+        platform::File store;  // locked while it is read
+        platform::File copy;   // a recovery copy to read instead, when open
+    };
+    LoadSource OpenForLoad(const std::string& name);
+    void RestoreFromCopy(const std::string& name, const std::string& copy);
     void CheckPassword();
     void DecryptBody();
     std::string AskPassPhrase();
 
+    // Calls step with the offset of every child of the open key in list
+    // order; step returns the offset of the next one.
+    void WalkChildren(const std::function<uint32_t(uint32_t)>& step);
     uint32_t FindKeyByPath(const std::string& keyPath);
     uint32_t FindChild(const TQxRBlockItem& parent, const std::string& name);
     uint32_t CreateKeyPath(const std::string& keyPath);
@@ -185,6 +221,8 @@ class TQxRegister {
     bool encryptOn_ = false;
     std::string encryptString_;
     bool inMemory_ = false;
+    bool saved_ = false;
+    uint32_t lockWait_ = kDefaultLockWait;
     TQxPasswordPrompt prompt_;
 };
 

@@ -1,12 +1,16 @@
 // rivuva-store, run as a separate process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "store_test_util.h"
 
 namespace {
+
+using store_test::Bytes;
 
 struct Result {
     int code;
@@ -99,6 +103,136 @@ TEST(StoreCli, UsageAndStoreErrors) {
     const Result root = RunTool({file, "set", "RootKey", "v", "integer", "1"});
     EXPECT_EQ(root.code, 1);
     EXPECT_EQ(root.out, "只能在根键下创建主键,无法存储其他数据!\n");
+}
+
+// Values refused or taken exactly, in one store; each row runs in turn.
+TEST(StoreCli, ValuesAsTyped) {
+    store_test::ScratchDir dir;
+    const std::string file = dir.File("options.dat");
+    ASSERT_EQ(RunTool({file, "create"}).code, 0);
+    struct Row {
+        std::vector<std::string> args;  // after FILE
+        int code;
+        std::string out;
+    };
+    const Row rows[] = {
+        {{"set", "K", "i", "integer", "2147483647"}, 0, ""},
+        {{"set", "K", "i", "integer", "2147483648"},
+         2,
+         "rivuva-store: integer value out of range: 2147483648\n"},
+        {{"set", "K", "i", "integer", "-2147483649"},
+         2,
+         "rivuva-store: integer value out of range: -2147483649\n"},
+        {{"set", "K", "i", "integer", "12abc"}, 2, "rivuva-store: not an integer value: 12abc\n"},
+        {{"set", "K", "i", "integer", " 1"}, 2, "rivuva-store: not an integer value:  1\n"},
+        {{"set", "K", "i", "integer", ""}, 2, "rivuva-store: not an integer value: \n"},
+        {{"get", "K", "i"}, 0, "2147483647\n"},
+        {{"set", "K", "l", "int64", "-9223372036854775808"}, 0, ""},
+        {{"set", "K", "l", "int64", "9223372036854775808"},
+         2,
+         "rivuva-store: int64 value out of range: 9223372036854775808\n"},
+        {{"get", "K", "l"}, 0, "-9223372036854775808\n"},
+        {{"set", "K", "f", "float", "1e999"}, 2, "rivuva-store: float value out of range: 1e999\n"},
+        {{"set", "K", "f", "float", "nan"}, 2, "rivuva-store: not a float value: nan\n"},
+        {{"set", "K", "f", "float", "-2.5e-3"}, 0, ""},
+        {{"get", "K", "f"}, 0, "-0.0025000000000000001\n"},
+        {{"set", "K", "c", "currency", "1234567890123.4567"}, 0, ""},
+        {{"get", "K", "c"}, 0, "1234567890123.4567\n"},
+        {{"set", "K", "c", "currency", "-922337203685477.5808"}, 0, ""},
+        {{"get", "K", "c"}, 0, "-922337203685477.5808\n"},
+        {{"set", "K", "c", "currency", "922337203685477.5808"},
+         2,
+         "rivuva-store: currency value out of range: 922337203685477.5808\n"},
+        {{"set", "K", "c", "currency", "1.23456"},
+         2,
+         "rivuva-store: currency value has more than four decimals: 1.23456\n"},
+        {{"set", "K", "c", "currency", "1.50000"}, 0, ""},
+        {{"get", "K", "c"}, 0, "1.5000\n"},
+        {{"set", "K", "c", "currency", "1e3"}, 2, "rivuva-store: not a currency value: 1e3\n"},
+        {{"set", "K", "b", "boolean", "yes"}, 2, "rivuva-store: not a boolean value: yes\n"},
+        {{"set", "K", "d", "date", "4.5.2026"}, 2, "rivuva-store: not a date value: 4.5.2026\n"},
+        {{"set", "K", "x", "colour", "1"}, 2, "rivuva-store: unknown type: colour\n"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args{file};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const Result result = RunTool(args);
+        EXPECT_EQ(result.code, row.code) << row.args.back();
+        EXPECT_EQ(result.out, row.out) << row.args.back();
+    }
+}
+
+// What may change a store file: a pass phrase given to read an enciphered
+// store never enciphers a plain one, and a change that could not be saved
+// is an error.
+TEST(StoreCli, WhatChangesTheFile) {
+    store_test::ScratchDir dir;
+    const std::string plain = dir.File("plain.dat");
+    const std::string secret = dir.File("secret.dat");
+    ASSERT_EQ(RunTool({plain, "create"}).code, 0);
+    ASSERT_EQ(RunTool({plain, "set", "K", "v", "integer", "1"}).code, 0);
+    ASSERT_EQ(RunTool({"--password", "pw", secret, "create"}).code, 0);
+    ASSERT_EQ(RunTool({"--password", "pw", secret, "set", "K", "v", "integer", "1"}).code, 0);
+    const Bytes plainBytes = store_test::ReadAll(plain);
+    const Bytes secretBytes = store_test::ReadAll(secret);
+    struct Row {
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+        bool plainChanges;
+    };
+    const Row rows[] = {
+        {{"--password", "X", plain, "get", "K", "v"}, 0, "1\n", false},
+        {{"--password", "X", plain, "dump"}, 0, "K/\nK/v = integer:1\n", false},
+        {{"--password", "pw", secret, "get", "K", "v"}, 0, "1\n", false},
+        {{secret, "get", "K", "v"}, 1, "加密口令错误!\n", false},
+        {{"--password", "X", plain, "set", "K", "v", "integer", "2"}, 0, "", true},
+        {{plain, "get", "K", "v"}, 0, "2\n", false},
+    };
+    for (const Row& row : rows) {
+        const Bytes before = store_test::ReadAll(plain);
+        const Result result = RunTool(row.args);
+        EXPECT_EQ(result.code, row.code) << row.args[row.args.size() - 2];
+        EXPECT_EQ(result.out, row.out);
+        EXPECT_EQ(store_test::ReadAll(plain) != before, row.plainChanges);
+        EXPECT_EQ(store_test::ReadAll(secret), secretBytes);
+    }
+    EXPECT_EQ(store_test::ReadAll(plain).size(), plainBytes.size());
+
+    // A store that cannot be written: every change is reported.
+    std::filesystem::permissions(plain, std::filesystem::perms::owner_read);
+    const Bytes kept = store_test::ReadAll(plain);
+    for (const std::vector<std::string>& change :
+         {std::vector<std::string>{"set", "K", "v", "integer", "3"},
+          std::vector<std::string>{"delete", "K", "v"},
+          std::vector<std::string>{"passwd", "new"}}) {
+        std::vector<std::string> args{plain};
+        args.insert(args.end(), change.begin(), change.end());
+        const Result result = RunTool(args);
+        EXPECT_EQ(result.code, 1) << change[0];
+        EXPECT_EQ(result.out, "rivuva-store: " + plain + ": could not be saved\n");
+    }
+    EXPECT_EQ(store_test::ReadAll(plain), kept);
+    EXPECT_EQ(RunTool({plain, "get", "K", "v"}).out, "2\n");
+}
+
+// dump passes over records of types it does not know, and reads a key of
+// many values in one pass.
+TEST(StoreCli, DumpPassesOverUnknownTypes) {
+    store_test::ScratchDir dir;
+    const std::string file = dir.File("options.dat");
+    ASSERT_EQ(RunTool({file, "create"}).code, 0);
+    ASSERT_EQ(RunTool({file, "set", "K", "a", "integer", "1"}).code, 0);
+    ASSERT_EQ(RunTool({file, "set", "K", "later", "string", "x"}).code, 0);
+    ASSERT_EQ(RunTool({file, "set", "K", "b", "integer", "2"}).code, 0);
+    Bytes bytes = store_test::ReadAll(file);
+    const std::string name = "later";
+    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end()) - 2;
+    ASSERT_EQ(*at, 12);
+    *at = 200;
+    store_test::WriteAll(file, bytes);
+    EXPECT_EQ(RunTool({file, "dump"}).out, "K/\nK/a = integer:1\nK/b = integer:2\n");
+    EXPECT_EQ(RunTool({file, "get", "K", "later"}).code, 1);
 }
 
 }  // namespace

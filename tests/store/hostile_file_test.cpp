@@ -88,7 +88,12 @@ const HostileCase kCases[] = {
          PutU32(b, kValueDataSize, 1000);
      },
      false, kRootDamaged},
-    {"value of unknown type", [](Bytes& b) { b[kValueType] = 0x40; }, false, kRootDamaged},
+    // Codes 0 and 1 are never written; codes the store does not know are
+    // records of a later kind, passed over.
+    {"value of type 0", [](Bytes& b) { b[kValueType] = store::btNone; }, false, kRootDamaged},
+    {"value of type 1", [](Bytes& b) { b[kValueType] = store::btDeleted; }, false, kRootDamaged},
+    {"value of type 13", [](Bytes& b) { b[kValueType] = 13; }, false, kNoFailure},
+    {"value of type 255", [](Bytes& b) { b[kValueType] = 0xFF; }, false, kNoFailure},
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -532,11 +533,8 @@ TEST_F(RegisterTest, StoreRecoversFromAWorkingCopyThatCouldNotGrow) {
 // for a longer name), the store is written over the file in place. A save
 // that fails while the image is made must still leave the file as it was.
 TEST_F(RegisterTest, FailedSaveInPlaceKeepsTheOldFile) {
-    std::filesystem::path folder = dir_.Path();
-    while (folder.string().size() < 4092 - 255) folder /= std::string(250, 'd');
-    std::filesystem::create_directories(folder);
-    const std::string path =
-        (folder / std::string(4092 - folder.string().size() - 1, 'o')).string();
+    const std::string path = store_test::PathWithNoRoomBeside(dir_);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     ASSERT_EQ(path.size(), 4092u);
     store_test::WriteAll(path, store_test::WorkedExample());
 
@@ -568,6 +566,48 @@ TEST_F(RegisterTest, FailedSaveInPlaceKeepsTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// A record of a type code the store does not know (a later kind of value)
+// is passed over: the values around it read and write as usual, the tool's
+// walk lists it, and a save keeps its bytes.
+TEST_F(RegisterTest, RecordOfTypeCode13IsPassedOver) {
+    MakeStore("K", [](TQxRegister& reg) {
+        reg.WriteInteger("before", 1);
+        reg.WriteString("later", "data of a later kind");
+        reg.WriteInteger("after", 3);
+    });
+    Bytes file = store_test::ReadAll(StorePath());
+    const std::string name = "later";
+    const auto at = std::search(file.begin(), file.end(), name.begin(), name.end()) - 2;
+    ASSERT_EQ(*at, store::btString);
+    *at = 13;
+    store_test::WriteAll(StorePath(), file);
+
+    TQxRegister reg;
+    reg.SetFileName(StorePath());
+    reg.Open();
+    ASSERT_TRUE(reg.OpenKey("K", false));
+    EXPECT_EQ(reg.ReadInteger("after"), 3);
+    const auto children = reg.ListChildren();
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1].BlockType, 13);
+    EXPECT_EQ(StoreMessageOf([&] { reg.ReadString("later"); }), "数据类型不匹配!");
+    reg.WriteInteger("after", 4);
+    reg.WriteInteger("new", 5);
+    reg.CloseKey();
+    reg.Close();
+    const std::string after = "after";
+    const auto next = std::search(file.begin(), file.end(), after.begin(), after.end()) - 2;
+    const Bytes saved = store_test::ReadAll(StorePath());
+    ASSERT_GT(saved.size(), file.size());
+    EXPECT_TRUE(std::equal(at, next, saved.begin() + (at - file.begin())));
+    reg.Open();
+    ASSERT_TRUE(reg.OpenKey("K", false));
+    EXPECT_EQ(reg.ReadInteger("after"), 4);
+    EXPECT_EQ(reg.ReadInteger("new"), 5);
+    reg.CloseKey();
+    reg.Close();
 }
 
 TEST_F(RegisterTest, InMemoryStoreWritesNothing) {

@@ -70,6 +70,15 @@ inline void PutU32(Bytes& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// A path of 4092 bytes in dir: no other name fits beside the file, so a
+// save has to write it in place.
+inline std::string PathWithNoRoomBeside(const ScratchDir& dir) {
+    std::filesystem::path folder = dir.Path();
+    while (folder.string().size() < 4092 - 255) folder /= std::string(250, 'd');
+    std::filesystem::create_directories(folder);
+    return (folder / std::string(4092 - folder.string().size() - 1, 'o')).string();
+}
+
 // The 130-byte file of a store created empty with WipeOpt/WipingMethod = 2.
 inline Bytes WorkedExample() {
     Bytes bytes = {'Q', 'x', 'R', 'e', 'g', 'i', 's', 't', 'e', 'r', 0, 0, 0, 0, 0, 1, 5, 0};

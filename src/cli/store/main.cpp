@@ -4,7 +4,13 @@
 //
 // Every command goes through TQxRegister, so the tool behaves exactly as the
 // program's own store does (including writing the file back on close).
-// Exit codes: 0 done, 1 the store refused or the value is missing, 2 usage.
+// --password only opens an enciphered store (which is saved enciphered under
+// it again); only passwd changes whether and how a store is enciphered, and
+// create makes a new store enciphered under it.
+// Exit codes: 0 done, 1 the store refused, the value is missing or a change
+// could not be saved, 2 usage or a value that is no value of its type.
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -122,15 +128,10 @@ std::string HexOf(const std::vector<uint8_t>& bytes) {
 }
 
 // The value's text: integers in decimal, booleans as true/false, strings as
-// they are (quoted with C escapes when quote is set).
-std::string ValueText(TQxRegister& reg, const std::string& name, uint8_t type, bool quote) {
-    if (type == store::btStream) {
-        store::TQxMemoryStream data;
-        reg.ReadStream(name, data);
-        return HexOf(data.Bytes());
-    }
-    store::TQxValue value;
-    reg.ReadValue(name, type, value);
+// they are (quoted with C escapes when quote is set), streams in hexadecimal.
+std::string ValueText(uint8_t type, const store::TQxValue& value,
+                      const store::TQxMemoryStream& data, bool quote) {
+    if (type == store::btStream) return HexOf(data.Bytes());
     if (type == store::btString) {
         const std::string text = store::ValueAsString(value);
         return quote ? CEscaped(text) : text;
@@ -139,29 +140,40 @@ std::string ValueText(TQxRegister& reg, const std::string& name, uint8_t type, b
     return store::ValueAsString(value);
 }
 
+bool IsKnownValueType(uint8_t type) {
+    return type >= store::btInteger && type <= store::btString;
+}
+
 std::string Join(const std::string& path, const std::string& name) {
     return path.empty() ? name : path + "." + name;
 }
 
+// One pass over each key's children, values read on the way, so a key's
+// dump costs time in proportion to its size. Records of types the store does
+// not know are passed over, as the store passes over them.
 void DumpKey(TQxRegister& reg, const std::string& path, int depth, long& budget) {
     if (--budget < 0 || !reg.OpenKey(path, false)) return;
-    std::vector<store::TQxChildInfo> children;
+    std::vector<std::string> keys;
     try {
-        children = reg.ListChildren();
-        for (const auto& child : children) {
-            if (child.BlockType == store::btKey) continue;
-            std::cout << path << '/' << child.Name << " = " << NameOfType(child.BlockType) << ':'
-                      << ValueText(reg, child.Name, child.BlockType, true) << '\n';
-        }
+        store::TQxMemoryStream data;
+        reg.ForEachChild(
+            [&](const store::TQxChildInfo& child, const store::TQxValue& value) {
+                if (child.BlockType == store::btKey) {
+                    keys.push_back(child.Name);
+                } else if (IsKnownValueType(child.BlockType)) {
+                    std::cout << path << '/' << child.Name << " = " << NameOfType(child.BlockType)
+                              << ':' << ValueText(child.BlockType, value, data, true) << '\n';
+                }
+            },
+            &data);
     } catch (...) {
         reg.CloseKey();
         throw;
     }
     reg.CloseKey();
     if (depth >= kMaxDumpDepth) return;
-    for (const auto& child : children) {
-        if (child.BlockType != store::btKey) continue;
-        const std::string childPath = Join(path, child.Name);
+    for (const std::string& key : keys) {
+        const std::string childPath = Join(path, key);
         std::cout << childPath << "/\n";
         DumpKey(reg, childPath, depth + 1, budget);
     }
@@ -178,47 +190,113 @@ bool FindValueType(TQxRegister& reg, const std::string& name, uint8_t& type) {
     return false;
 }
 
-bool ParseNumber(const std::string& text, double& number) {
+// Why a text is no value of a type; empty when it is one.
+using Refusal = std::string;
+
+std::string Article(const std::string& word) {
+    return word.find_first_of("aeiou") == 0 ? "an " : "a ";
+}
+
+Refusal NotA(const std::string& typeName, const std::string& text) {
+    return "not " + Article(typeName) + typeName + " value: " + text;
+}
+
+Refusal OutOfRange(const std::string& typeName, const std::string& text) {
+    return typeName + " value out of range: " + text;
+}
+
+// Decimal digits with an optional sign, nothing else (no blanks).
+Refusal ParseWhole(const std::string& text, const std::string& typeName, int64_t low, int64_t high,
+                   int64_t& number) {
+    const size_t digits = text.find_first_not_of("+-") == 1 ? 1 : 0;
+    if (text.size() <= digits ||
+        text.find_first_not_of("0123456789", digits) != std::string::npos) {
+        return NotA(typeName, text);
+    }
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || parsed < low || parsed > high) return OutOfRange(typeName, text);
+    number = parsed;
+    return {};
+}
+
+// A finite number in the C form (digits, point, exponent); no blanks.
+Refusal ParseReal(const std::string& text, const std::string& typeName, double& number) {
     char* end = nullptr;
+    errno = 0;
     number = std::strtod(text.c_str(), &end);
-    return !text.empty() && end != nullptr && *end == '\0';
+    const bool whole = !text.empty() && end == text.c_str() + text.size();
+    if (!whole || text.find_first_not_of("+-0123456789.eE") != std::string::npos) {
+        return NotA(typeName, text);
+    }
+    if (!std::isfinite(number) || (errno == ERANGE && std::fabs(number) > 1.0)) {
+        return OutOfRange(typeName, text);
+    }
+    return {};
 }
 
-bool ParseInteger(const std::string& text, long long& number) {
-    char* end = nullptr;
-    number = std::strtoll(text.c_str(), &end, 10);
-    return !text.empty() && end != nullptr && *end == '\0';
+// Exactly, in ten-thousandths: a double would turn 1234567890123.4567 into
+// .4568. More than four decimals are refused unless the rest are zeros.
+Refusal ParseCurrency(const std::string& text, store::TQxCurrency& amount) {
+    const std::string typeName = "currency";
+    const size_t point = text.find('.');
+    std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if (whole == "+" || whole == "-" || whole.empty()) {
+        if (fraction.empty()) return NotA(typeName, text);
+        whole += "0";
+    }
+    if (fraction.find_first_not_of("0123456789") != std::string::npos) return NotA(typeName, text);
+    while (fraction.size() > 4 && fraction.back() == '0') fraction.pop_back();
+    if (fraction.size() > 4) return typeName + " value has more than four decimals: " + text;
+    fraction.resize(4, '0');
+    int64_t units = 0;
+    if (const Refusal refusal = ParseWhole(whole, typeName, INT64_MIN, INT64_MAX, units);
+        !refusal.empty()) {
+        return refusal;
+    }
+    const int64_t part = std::strtoll(fraction.c_str(), nullptr, 10);
+    int64_t scaled = 0;
+    const bool overflow =
+        __builtin_mul_overflow(units, int64_t{10000}, &scaled) ||
+        (whole[0] == '-' ? __builtin_sub_overflow(scaled, part, &amount.tenThousandths)
+                         : __builtin_add_overflow(scaled, part, &amount.tenThousandths));
+    return overflow ? OutOfRange(typeName, text) : Refusal();
 }
 
-// Parses the text for a type; false when it is no value of that type.
-bool ParseValue(uint8_t type, const std::string& text, store::TQxValue& value) {
-    long long whole = 0;
+// Parses the text for a type.
+Refusal ParseValue(uint8_t type, const std::string& typeName, const std::string& text,
+                   store::TQxValue& value) {
+    int64_t whole = 0;
     double number = 0;
+    Refusal refusal;
     switch (type) {
         case store::btInteger:
-            if (!ParseInteger(text, whole) || whole < INT32_MIN || whole > INT32_MAX) return false;
+            refusal = ParseWhole(text, typeName, INT32_MIN, INT32_MAX, whole);
             value = static_cast<int32_t>(whole);
-            return true;
+            return refusal;
         case store::btInt64:
-            if (!ParseInteger(text, whole)) return false;
-            value = static_cast<int64_t>(whole);
-            return true;
+            refusal = ParseWhole(text, typeName, INT64_MIN, INT64_MAX, whole);
+            value = whole;
+            return refusal;
         case store::btBoolean:
-            if (text != "true" && text != "false") return false;
+            if (text != "true" && text != "false") return NotA(typeName, text);
             value = text == "true";
-            return true;
+            return {};
         case store::btString:
             value = text;
-            return true;
-        case store::btCurrency:
-            if (!ParseNumber(text, number)) return false;
-            value = store::ValueAsCurrency(number);
-            return true;
+            return {};
+        case store::btCurrency: {
+            store::TQxCurrency amount;
+            refusal = ParseCurrency(text, amount);
+            value = amount;
+            return refusal;
+        }
         default:
-            if (!ParseNumber(text, number)) return false;
+            refusal = ParseReal(text, typeName, number);
             value = store::TQxDateTime{number};
             if (type == store::btFloat) value = number;
-            return true;
+            return refusal;
     }
 }
 
@@ -238,16 +316,29 @@ int RunCommand(TQxRegister& reg, const std::string& command, const std::vector<s
     if (command == "get") {
         uint8_t type = 0;
         if (!reg.OpenKey(args[0], false)) return kExitFailed;
-        const bool found = FindValueType(reg, args[1], type);
-        if (found) std::cout << ValueText(reg, args[1], type, false) << '\n';
+        bool found = FindValueType(reg, args[1], type) && IsKnownValueType(type);
+        if (found) {
+            store::TQxValue value;
+            store::TQxMemoryStream data;
+            if (type == store::btStream) {
+                reg.ReadStream(args[1], data);
+            } else {
+                reg.ReadValue(args[1], type, value);
+            }
+            std::cout << ValueText(type, value, data, false) << '\n';
+        }
         reg.CloseKey();
         return found ? kExitOk : kExitFailed;
     }
     if (command == "set") {
         uint8_t type = 0;
         store::TQxValue value;
-        if (!TypeOfName(args[2], type) || !ParseValue(type, args[3], value)) {
-            std::cerr << "rivuva-store: not a " << args[2] << " value: " << args[3] << '\n';
+        if (!TypeOfName(args[2], type)) {
+            std::cerr << "rivuva-store: unknown type: " << args[2] << '\n';
+            return kExitUsage;
+        }
+        if (const Refusal refusal = ParseValue(type, args[2], args[3], value); !refusal.empty()) {
+            std::cerr << "rivuva-store: " << refusal << '\n';
             return kExitUsage;
         }
         if (!reg.OpenKey(args[0], true)) {
@@ -280,6 +371,10 @@ int RunCommand(TQxRegister& reg, const std::string& command, const std::vector<s
         return kExitOk;
     }
     return kExitOk;  // create: opening made the file
+}
+
+bool Changes(const std::string& command) {
+    return command == "set" || command == "delete" || command == "passwd" || command == "create";
 }
 
 size_t ArgumentCount(const std::string& command) {
@@ -322,11 +417,21 @@ int main(int argc, char** argv) {
         TQxRegister reg;
         reg.SetFileName(file);
         reg.SetAutoCreate(command == "create");
-        if (havePassword) reg.SetEncryptString(password);
+        if (havePassword && command == "create") {
+            reg.SetEncryptString(password);
+        } else if (havePassword) {
+            // Asked for only when the file is enciphered; a plain store
+            // stays plain.
+            reg.SetPasswordPrompt([password] { return password; });
+        }
         reg.Open();
         const int code = RunCommand(reg, command, args);
         reg.CloseKey();
         reg.Close();
+        if (code == kExitOk && Changes(command) && !reg.Saved()) {
+            std::cerr << "rivuva-store: " << file << ": could not be saved\n";
+            return kExitFailed;
+        }
         return code;
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
