@@ -103,8 +103,13 @@ HeldFolder HeldFolder::Hold(const std::string& path, uint32_t& error) {
     folder.fd_ = ::openat(folder.parentFd_, folder.name_.c_str(),
                           O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder.fd_ < 0) {
-        // O_NOFOLLOW on a link gives ELOOP, O_DIRECTORY on a file ENOTDIR.
-        error = errno == ELOOP ? kErrorCantResolve : ErrorCodeFromErrno(errno);
+        // A link gives ELOOP or ENOTDIR, whichever flag the kernel looks at first.
+        const int err = errno;
+        struct stat st {};
+        const bool isLink =
+            ::fstatat(folder.parentFd_, folder.name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode);
+        error = isLink || err == ELOOP ? kErrorCantResolve : ErrorCodeFromErrno(err);
         folder.Close();
         return folder;
     }
