@@ -29,10 +29,11 @@ class ShredCliTest : public ::testing::Test {
         std::ofstream(dir_ / name, std::ios::binary) << content;
         return (dir_ / name).string();
     }
-    int Run(const std::vector<std::string>& args, bool showProgress = false) {
+    int Run(const std::vector<std::string>& args, bool showProgress = false,
+            const std::function<int()>& stopSignal = nullptr) {
         out_.str("");
         err_.str("");
-        return RunShredCli(args, out_, err_, showProgress);
+        return RunShredCli(args, out_, err_, showProgress, stopSignal);
     }
 
     fs::path dir_;
@@ -147,6 +148,61 @@ TEST_F(ShredCliTest, AFileWhoseNameCannotBeRemovedIsAFailure) {
     EXPECT_EQ(status, kExitSomeFailed);
     EXPECT_NE(err_.str().find("could not be removed"), std::string::npos) << err_.str();
     EXPECT_TRUE(fs::exists(folder / "victim"));
+}
+
+// Operands that name the root folder or end in "." or ".." name something
+// else than the user may think; refused before anything is looked at.
+TEST_F(ShredCliTest, RootAndDotOperandsAreRefused) {
+    const std::string file = MakeFile("kept");
+    fs::create_directories(dir_ / "sub");
+    platform::CurrentDirectoryGuard back;
+    ASSERT_TRUE(platform::SetCurrentDirectory((dir_ / "sub").string()));
+    for (const std::string& path :
+         std::vector<std::string>{"/", "//", "/..", ".", "..", "./", "../", dir_.string() + "/.",
+                                  (dir_ / "sub").string() + "/.."}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Run({path}), kExitSomeFailed);
+        EXPECT_EQ(err_.str().rfind("rivuva-shred: " + path + ": ", 0), 0u) << err_.str();
+    }
+    back.Restore();
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::is_directory(dir_ / "sub"));
+}
+
+TEST_F(ShredCliTest, OtherNamesKeepAFileUnlessForced) {
+    const std::string file = MakeFile("victim", "shared");
+    fs::create_hard_link(file, dir_ / "other");
+    EXPECT_EQ(Run({file}), kExitSomeFailed);
+    EXPECT_EQ(err_.str(), "rivuva-shred: " + file + ": has 1 other name; not erased\n");
+    EXPECT_EQ(Run({"--force-links", file}), kExitAllErased) << err_.str();
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// A name with a newline cannot forge a second report line.
+TEST_F(ShredCliTest, ControlCharactersInNamesAreEscaped) {
+    const std::string fifo = (dir_ / "evil\nrivuva-shred: x: erased").string();
+    ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
+    EXPECT_EQ(Run({fifo}), kExitSomeFailed);
+    EXPECT_EQ(err_.str(), "rivuva-shred: " + dir_.string() +
+                              "/evil\\nrivuva-shred: x: erased: not a regular file (device, "
+                              "FIFO or socket); left as it is\n");
+}
+
+// A stop signal ends the file in hand at the next chunk: it is reported with
+// where it is left, the paths not reached are reported, and the status says
+// which signal it was.
+TEST_F(ShredCliTest, AStopSignalReportsTheFileInHandAndTheRest) {
+    const std::string big = MakeFile("big", std::string(3 << 20, 'x'));
+    const std::string next = MakeFile("next");
+    int polls = 0;
+    const auto signal = [&polls] { return ++polls > 3 ? 2 : 0; };
+    EXPECT_EQ(Run({"--method", "military", big, next}, false, signal), 130);
+    const std::string report = err_.str();
+    EXPECT_EQ(report.rfind("rivuva-shred: " + big + ": stopped at ", 0), 0u) << report;
+    EXPECT_NE(report.find("; the file is left as " + dir_.string() + "/"), std::string::npos);
+    EXPECT_NE(report.find("rivuva-shred: " + next + ": not erased (stopped)\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(next));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/seams.h"
+#include "platform/signals.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -356,3 +358,16 @@ TEST(Runtime, UserConfigDirectoryFollowsTheEnvironment) {
 }
 
 }  // namespace
+
+// The first stop signal only raises the flag the work polls.
+TEST(StopSignalsTest, TheFirstSignalIsRecordedNotFatal) {
+    platform::InstallStopSignals();
+    platform::ResetStopSignal();
+    EXPECT_EQ(platform::StopSignal(), 0);
+    ::raise(SIGTERM);
+    EXPECT_EQ(platform::StopSignal(), SIGTERM);
+    platform::ResetStopSignal();
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
+}
