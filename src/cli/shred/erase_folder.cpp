@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "platform/directory.h"
+#include "platform/errors.h"
+#include "platform/folder.h"
 #include "platform/fs.h"
 #include "shred/dispatch.h"
 #include "walk/wipe_folder.h"
@@ -101,6 +103,13 @@ bool EraseFolderPath(const std::string& path, TRunContext& context) {
         context.lines.Failure(path,
                               "the current folder cannot be determined, so a relative path "
                               "cannot be resolved; give the full path");
+        return false;
+    }
+    // A folder the walk would refuse outright gets the plain reason; the
+    // walk holds it again itself and refuses it all the same.
+    uint32_t refused = 0;
+    if (!platform::HeldFolder::Hold(path, refused).IsHeld()) {
+        context.lines.Failure(path, platform::ErrorText(refused));
         return false;
     }
     TFolderReporter reporter(context);
