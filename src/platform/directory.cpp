@@ -11,18 +11,10 @@
 
 #include "platform/attributes.h"
 #include "platform/errors.h"
+#include "platform/fail.h"
 #include "platform/seams_internal.h"
 
 namespace platform {
-
-namespace {
-
-bool Fail(uint32_t* error, uint32_t code) {
-    if (error) *error = code;
-    return false;
-}
-
-}  // namespace
 
 DirectorySearch::~DirectorySearch() {
     Close();

@@ -11,20 +11,12 @@
 
 #include "platform/entry.h"
 #include "platform/errors.h"
+#include "platform/fail.h"
 #include "platform/seams_internal.h"
 
 namespace platform {
 
 namespace {
-
-bool Fail(uint32_t* error, uint32_t code) {
-    if (error) *error = code;
-    return false;
-}
-
-bool FailErrno(uint32_t* error) {
-    return Fail(error, ErrorCodeFromErrno(errno));
-}
 
 // Device, inode and mount of what fd holds (AT_EMPTY_PATH), or of name
 // relative to fd without following a link.

@@ -10,19 +10,11 @@
 #include "platform/attributes.h"
 #include "platform/directory.h"
 #include "platform/errors.h"
+#include "platform/fail.h"
 
 namespace platform {
 
 namespace {
-
-bool Fail(uint32_t* error, uint32_t code) {
-    if (error) *error = code;
-    return false;
-}
-
-bool FailErrno(uint32_t* error) {
-    return Fail(error, ErrorCodeFromErrno(errno));
-}
 
 // rename that refuses to replace, for file systems without RENAME_NOREPLACE.
 bool MoveByLink(const std::string& from, const std::string& to, uint32_t* error) {
