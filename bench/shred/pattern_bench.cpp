@@ -1,5 +1,6 @@
 // What the Standard method spends per file on its random pattern, apart from
-// the disk: building the pattern a file draws from, and a whole three-pass
+// the disk: the whole 64 KiB buffer drawn at once (FillRandomBuffer), the lazy
+// pattern filled for the one random pass over a file, and a whole three-pass
 // OverwriteFile of a small file in /dev/shm (RAM, where a flush costs no disk
 // time), so the pattern's share of one small file shows.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "platform/runtime.h"
+#include "shred/random_pattern.h"
 #include "shred/three_pass.h"
 
 namespace {
@@ -22,6 +25,17 @@ void BM_FillRandomBuffer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FillRandomBuffer);
+
+// state.range(0): file size in bytes; the start offset is drawn as a pass
+// draws it.
+void BM_RandomPatternForOnePass(benchmark::State& state) {
+    for (auto _ : state) {
+        shred::TRandomPattern pattern = shred::TRandomPattern::Draw();
+        const uint32_t offset = platform::Random(shred::kStartOffsetBound);
+        benchmark::DoNotOptimize(pattern.ForPass(offset, state.range(0)).data());
+    }
+}
+BENCHMARK(BM_RandomPatternForOnePass)->Arg(4096)->Arg(65536);
 
 std::string ScratchFile() {
     return "/dev/shm/rivuva-pattern-bench-" + std::to_string(std::random_device()());

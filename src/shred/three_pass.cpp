@@ -7,33 +7,35 @@
 #include "platform/errors.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
+#include "shred/random_pattern.h"
 #include "shred/report.h"
 
 namespace shred {
 namespace {
 
 // The pattern of pass n (0-based): zeros, ones, then the random buffer for
-// every later pass. Built once per file.
+// every later pass. Built once per file; a random pass fills the random bytes
+// it reads.
 class TPassPatterns {
   public:
-    explicit TPassPatterns(const TPatternBuffer& randomBuffer)
+    explicit TPassPatterns(TRandomPattern& randomPattern)
         : zeros_(std::make_unique<TPatternBuffer>()),
           ones_(std::make_unique<TPatternBuffer>()),
-          random_(randomBuffer) {
+          random_(randomPattern) {
         zeros_->fill(0x00);
         ones_->fill(0xFF);
     }
 
-    const TPatternBuffer& ForPass(int pass) const {
+    const TPatternBuffer& ForPass(int pass, uint32_t startOffset, int64_t size) {
         if (pass == 0) return *zeros_;
         if (pass == 1) return *ones_;
-        return random_;
+        return random_.ForPass(startOffset, size);
     }
 
   private:
     std::unique_ptr<TPatternBuffer> zeros_;
     std::unique_ptr<TPatternBuffer> ones_;
-    const TPatternBuffer& random_;
+    TRandomPattern& random_;
 };
 
 // Never the offset of the pass before, so the first pass never starts at 0.
@@ -76,14 +78,13 @@ bool WipeFileStandard(const std::string& path, const TPassProgressEvent& onPass)
 
 bool OverwriteFile(const std::string& path, uint8_t passes, const TPassProgressEvent& onPass) {
     if (!platform::FileExists(path)) return false;
-    auto randomBuffer = std::make_unique<TPatternBuffer>();
-    FillRandomBuffer(*randomBuffer);
+    TRandomPattern randomPattern = TRandomPattern::Draw();
     uint32_t error = 0;
     platform::File file = platform::File::Open(path, platform::FileAccess::kReadWrite,
                                                platform::FileDisposition::kOpenExisting,
                                                platform::kFileFlagNone, error);
     if (!file.IsOpen()) throw platform::EOSError(error, "cannot open the file");
-    const bool overwritten = OverwriteStream(file, *randomBuffer, passes, onPass);
+    const bool overwritten = OverwriteStream(file, randomPattern, passes, onPass);
     // A close can be the first to report a failed write-back.
     const bool closed = file.Close();
     return overwritten && closed;
@@ -91,15 +92,22 @@ bool OverwriteFile(const std::string& path, uint8_t passes, const TPassProgressE
 
 bool OverwriteStream(platform::File& file, const TPatternBuffer& randomBuffer, uint8_t passes,
                      const TPassProgressEvent& onPass) {
+    TRandomPattern filled(randomBuffer);
+    return OverwriteStream(file, filled, passes, onPass);
+}
+
+bool OverwriteStream(platform::File& file, TRandomPattern& randomPattern, uint8_t passes,
+                     const TPassProgressEvent& onPass) {
     const int32_t total = std::clamp(passes, kMinPasses, kMaxPasses);
     const int64_t size = file.Size();
     if (size < 0) return false;
-    const TPassPatterns patterns(randomBuffer);
+    TPassPatterns patterns(randomPattern);
     uint32_t startOffset = 0;
     bool cancel = false;
     for (int32_t done = 0; done < total && !cancel;) {
         startOffset = DrawStartOffset(startOffset);
-        if (!WritePass(file, size, patterns.ForPass(done), startOffset)) return false;
+        const TPatternBuffer& pattern = patterns.ForPass(done, startOffset, size);
+        if (!WritePass(file, size, pattern, startOffset)) return false;
         if (!file.Flush()) return false;
         PumpPaintMessages();
         ++done;
@@ -109,7 +117,7 @@ bool OverwriteStream(platform::File& file, const TPatternBuffer& randomBuffer, u
 }
 
 void FillRandomBuffer(TPatternBuffer& buffer) {
-    for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(platform::Random(1024));
+    for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(platform::Random(kRandomDrawBound));
 }
 
 void PumpPaintMessages() {

@@ -13,6 +13,8 @@
 
 namespace shred {
 
+class TRandomPattern;
+
 constexpr size_t kPatternBufferSize = 65536;
 // A pass starts at a random offset below this into its pattern buffer, so
 // its first chunk is at least 100 bytes long.
@@ -40,6 +42,9 @@ bool OverwriteFile(const std::string& path, uint8_t passes, const TPassProgressE
 // The pass engine on an open read/write file: same result rules as
 // OverwriteFile. Reports (passes finished, total) after every flushed pass.
 bool OverwriteStream(platform::File& file, const TPatternBuffer& randomBuffer, uint8_t passes,
+                     const TPassProgressEvent& onPass);
+// The same, with a random buffer computed only where the passes read it.
+bool OverwriteStream(platform::File& file, TRandomPattern& randomPattern, uint8_t passes,
                      const TPassProgressEvent& onPass);
 
 // Every byte is the low 8 bits of a draw from 0..1023 of the process's
