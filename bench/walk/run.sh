@@ -4,8 +4,8 @@
 # reference, by
 #   find TREE -type f -exec shred -n 3 --remove=unlink {} + && rm -r TREE
 # Both trees of a run are built before either is erased, on the same file
-# system. Prints both times and the ratio rivuva / reference (target: <= 1.0);
-# with several runs, every run and then the best time of each side.
+# system. Prints both times, wall and CPU, and the ratio rivuva / reference
+# (target: <= 1.0); with several runs, every run and then the best of each.
 #
 # usage: bench/walk/run.sh [path/to/rivuva-shred]
 #        (default: build/src/cli/shred/rivuva-shred, then build-*/...)
@@ -48,37 +48,40 @@ make_tree() {
     done
 }
 
-seconds_now() { date +%s.%N; }
+command -v /usr/bin/time >/dev/null || { echo "/usr/bin/time is missing" >&2; exit 2; }
 
-elapsed() {
-    local start=$1 end=$2
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
+# timed COMMAND...: runs it and sets wall and cpu (user + system seconds of
+# the command and everything it waited for). On a shared disk the wall time
+# swings with other writers' flushes; the CPU time shows the work itself.
+timed() {
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@"
+    read -r wall user system <"$work/time"
+    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
 }
 
 smaller() {
     awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'
 }
 
-ratio_line() {
-    awk -v label="$1" -v r="$2" -v s="$3" \
-        'BEGIN { printf "%-42s %.2f (target <= 1.0)\n", label, r / s }'
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
 }
 
-best_rivuva=""
-best_reference=""
+best_wall=("" "")
+best_cpu=("" "")
 for ((run = 1; run <= runs; run++)); do
     make_tree "$work/rivuva"
     make_tree "$work/reference"
     count=$(find "$work/rivuva" -type f | wc -l)
     sync
 
-    start=$(seconds_now)
-    "$tool" --quiet --method standard "$work/rivuva"
-    rivuva_seconds=$(elapsed "$start" "$(seconds_now)")
-
-    start=$(seconds_now)
-    find "$work/reference" -type f -exec shred -n 3 --remove=unlink {} + && rm -r "$work/reference"
-    reference_seconds=$(elapsed "$start" "$(seconds_now)")
+    timed "$tool" --quiet --method standard "$work/rivuva"
+    walls=("$wall")
+    cpus=("$cpu")
+    timed bash -c 'find "$1" -type f -exec shred -n 3 --remove=unlink {} + && rm -r "$1"' _ \
+        "$work/reference"
+    walls+=("$wall")
+    cpus+=("$cpu")
 
     if [[ -e $work/rivuva || -e $work/reference ]]; then
         echo "a tree was not erased completely" >&2
@@ -89,15 +92,19 @@ for ((run = 1; run <= runs; run++)); do
         printf '%-42s %s\n' "files:" "$count x $file_size bytes in $folders folders"
     fi
     if ((runs > 1)); then
-        printf '%-42s %s s vs %s s\n' "run $run (rivuva vs reference):" "$rivuva_seconds" "$reference_seconds"
+        printf '%-42s %s s (cpu %s s) vs %s s (cpu %s s)\n' "run $run, rivuva vs reference:" \
+            "${walls[0]}" "${cpus[0]}" "${walls[1]}" "${cpus[1]}"
     fi
-    best_rivuva=$(smaller "$rivuva_seconds" "$best_rivuva")
-    best_reference=$(smaller "$reference_seconds" "$best_reference")
+    for side in 0 1; do
+        best_wall[side]=$(smaller "${walls[side]}" "${best_wall[side]}")
+        best_cpu[side]=$(smaller "${cpus[side]}" "${best_cpu[side]}")
+    done
 done
 
 if ((runs > 1)); then
-    echo "best of $runs runs:"
+    echo "best of $runs runs (each figure on its own):"
 fi
-printf '%-42s %s s\n' "rivuva-shred --method standard:" "$best_rivuva"
-printf '%-42s %s s\n' "find | shred -n 3 --remove=unlink, rm -r:" "$best_reference"
-ratio_line "ratio (rivuva / reference):" "$best_rivuva" "$best_reference"
+printf '%-42s %s s (cpu %s s)\n' "rivuva-shred --method standard:" "${best_wall[0]}" "${best_cpu[0]}"
+printf '%-42s %s s (cpu %s s)\n' "find | shred -n 3 --remove=unlink, rm -r:" "${best_wall[1]}" "${best_cpu[1]}"
+printf '%-42s %s (target <= 1.0), cpu %s\n' "ratio (rivuva / reference):" \
+    "$(ratio "${best_wall[0]}" "${best_wall[1]}")" "$(ratio "${best_cpu[0]}" "${best_cpu[1]}")"
