@@ -266,6 +266,69 @@ TEST(Runtime, GeneratorRepeatsFromAKnownStateAndStaysInBounds) {
     EXPECT_EQ(Random(1), 0u);
 }
 
+// A jump must land where stepping lands. Stepping 2^40 times is out of reach,
+// so that jump is checked against 2^20 jumps of 2^20 steps (2^20 itself being
+// checked by stepping), and the largest jump against the generator's period
+// of 2^64: one more step brings it back to where it started.
+TEST(Runtime, SkipLandsWhereSteppingLands) {
+    struct Case {
+        uint64_t steps;
+        uint64_t chunk;   // reach steps by steps / chunk jumps of chunk steps
+        bool fullCircle;  // steps + 1 is the period
+    };
+    const uint64_t kMillion = uint64_t{1} << 20;
+    for (const Case& c : {Case{0, 1, false}, Case{1, 1, false}, Case{2, 1, false},
+                          Case{3, 1, false}, Case{1000, 1, false}, Case{65535, 1, false},
+                          Case{65536, 1, false}, Case{kMillion + 7, 1, false},
+                          Case{uint64_t{1} << 40, kMillion, false}, Case{~uint64_t{0}, 0, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.steps << " steps");
+        RandomGenerator start;
+        start.Seed(20261212);
+        RandomGenerator jumped = start;
+        jumped.Skip(c.steps);
+
+        RandomGenerator walked = start;
+        if (c.fullCircle) {
+            jumped.Next();
+            EXPECT_EQ(jumped, start);
+            continue;
+        }
+        for (uint64_t done = 0; done < c.steps; done += c.chunk) {
+            if (c.chunk == 1) {
+                walked.Next();
+            } else {
+                walked.Skip(c.chunk);
+            }
+        }
+        EXPECT_EQ(jumped, walked);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(jumped.Next(), walked.Next());
+    }
+}
+
+TEST(Runtime, SnapshotDrawsWhatTheProcessGeneratorDrawsWithoutMovingIt) {
+    RandomSeed(99);
+    RandomGenerator snapshot = RandomSnapshot();
+    const RandomGenerator untouched = snapshot;
+    for (const uint32_t bound : {1024u, 65436u, 36u, 0u, 1u}) {
+        EXPECT_EQ(snapshot.Random(bound), Random(bound)) << "bound " << bound;
+    }
+    EXPECT_EQ(RandomSnapshot(), snapshot);
+
+    RandomSeed(99);
+    EXPECT_EQ(RandomSnapshot(), untouched);
+    RandomSkip(65536);
+    RandomGenerator stepped = untouched;
+    for (int i = 0; i < 65536; ++i) stepped.Random(1024);
+    EXPECT_EQ(RandomSnapshot(), stepped);
+    EXPECT_EQ(Random(65436), stepped.Random(65436));
+
+    RandomGenerator seeded;
+    seeded.Seed(99);
+    EXPECT_EQ(seeded, untouched);
+    static_assert(IsOneStepBound(1) && IsOneStepBound(1024) && IsOneStepBound(1u << 31));
+    static_assert(!IsOneStepBound(0) && !IsOneStepBound(36) && !IsOneStepBound(65436));
+}
+
 TEST(Runtime, CaseInsensitiveCompare) {
     struct Case {
         const char* a;
