@@ -12,6 +12,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTableView>
+#include <algorithm>
 #include <exception>
 
 #include "platform/attributes.h"
@@ -64,6 +65,8 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
     connect(&list_, &QAbstractItemModel::rowsInserted, this, &TfrmWipe::UpdateActions);
     connect(&list_, &QAbstractItemModel::rowsRemoved, this, &TfrmWipe::UpdateActions);
     connect(&list_, &QAbstractItemModel::modelReset, this, &TfrmWipe::UpdateActions);
+    // A scattered removal is reported as a layout change.
+    connect(&list_, &QAbstractItemModel::layoutChanged, this, &TfrmWipe::UpdateActions);
     connect(gvConvert->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmWipe::UpdateActions);
     UpdateActions();
@@ -126,8 +129,8 @@ void TfrmWipe::OpenOutputFolder1Click() {
     DeleteRows(unselected);
 }
 
-// Every removed stretch of rows reports itself, and the selection with it;
-// the enable rules are worked out once, after the last stretch, instead of
+// A removal of a few stretches reports each one, and the selection with it;
+// the enable rules are worked out once, after the last report, instead of
 // once per stretch over the whole selection.
 void TfrmWipe::DeleteRows(const std::vector<bool>& doomed) {
     {
@@ -142,15 +145,12 @@ void TfrmWipe::DeleteAll1Click() {
 }
 
 std::vector<bool> TfrmWipe::SelectedRows() const {
-    std::vector<bool> selected(static_cast<size_t>(list_.RowCount()), false);
-    for (const QModelIndex& index : gvConvert->selectionModel()->selectedRows()) {
-        selected[static_cast<size_t>(index.row())] = true;
-    }
-    return selected;
+    return selection_->SelectedRows();
 }
 
 int TfrmWipe::SelectedCount() const {
-    return static_cast<int>(gvConvert->selectionModel()->selectedRows().size());
+    const std::vector<bool> selected = SelectedRows();
+    return static_cast<int>(std::count(selected.begin(), selected.end(), true));
 }
 
 void TfrmWipe::gvConvertHeaderClick(int column) {

@@ -137,6 +137,7 @@ class TfrmWipe : public QMainWindow {
 
     TDialogs& dialogs_;
     TEraseList list_;
+    TEraseSelection* selection_ = nullptr;  // gvConvert's, owned by it
     TMethodFlags flags_;
     TWipeDispatch dispatch_;
     std::string settingsPath_;
