@@ -110,8 +110,8 @@ const QString& TEraseList::CellText(const TEraseRow& row, int column) {
     return column == kTypeColumn ? row.Type : row.Path;
 }
 
-void TEraseList::sort(int column, Qt::SortOrder order) {
-    if (column != kPathColumn && column != kTypeColumn) return;
+std::vector<int> TEraseList::SortRows(int column, Qt::SortOrder order) {
+    if (column != kPathColumn && column != kTypeColumn) return {};
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
     // The texts are gathered next to their row numbers, so that a comparison
@@ -145,6 +145,7 @@ void TEraseList::sort(int column, Qt::SortOrder order) {
     index_.Renumber(newRowOf);
     MovePersistentIndexes(newRowOf);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return newRowOf;
 }
 
 int TEraseList::rowCount(const QModelIndex& parent) const {
@@ -215,6 +216,23 @@ std::vector<bool> TEraseSelection::SelectedRows() const {
     std::vector<bool> selected(rows);
     for (size_t row = 0; row < rows; ++row) selected[row] = columns[row] == kWholeRow;
     return selected;
+}
+
+void TEraseSelection::SelectOnly(const std::vector<bool>& rows) {
+    QItemSelection runs;
+    size_t row = 0;
+    while (row < rows.size()) {
+        if (!rows[row]) {
+            ++row;
+            continue;
+        }
+        const size_t first = row;
+        while (row < rows.size() && rows[row]) ++row;
+        runs.append(
+            QItemSelectionRange(list_.index(static_cast<int>(first), 0),
+                                list_.index(static_cast<int>(row) - 1, kEraseListColumns - 1)));
+    }
+    select(runs, ClearAndSelect);
 }
 
 }  // namespace ui

@@ -47,7 +47,12 @@ class TEraseList : public QAbstractTableModel {
 
     // Sorts the rows themselves by one column's text, code unit by code unit;
     // rows of equal text keep their order. Selections follow their rows.
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Returns where every row went: newRowOf[old row]; empty for a column
+    // that does not sort.
+    std::vector<int> SortRows(int column, Qt::SortOrder order);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override {
+        SortRows(column, order);
+    }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -94,6 +99,9 @@ class TEraseSelection : public QItemSelectionModel {
     // One flag per row of the list: whether all of the row's columns are
     // selected. One pass over the ranges and the rows.
     std::vector<bool> SelectedRows() const;
+    // Makes the flagged rows the whole selection, one range for each run of
+    // them.
+    void SelectOnly(const std::vector<bool>& rows);
 
   private:
     const TEraseList& list_;
