@@ -134,12 +134,17 @@ class TfrmWipe : public QMainWindow {
     void actDelallUpdate();
     void ActConvertUpdate();
     std::vector<bool> SelectedRows() const;
-    void DeleteRows(const std::vector<bool>& doomed);
+    // keptSelected: whether the rows that stay were all selected (else none).
+    void DeleteRows(const std::vector<bool>& doomed, bool keptSelected);
+    // Runs change, which returns the rows to select afterwards, with the
+    // selection cleared.
+    void WithSelectionLetGo(const std::function<std::vector<bool>()>& change);
     void EraseRow(int row);
     void gvConvertHeaderClick(int column);
 
     TDialogs& dialogs_;
     TEraseList list_;
+    TEraseSelection* selection_ = nullptr;  // gvConvert's, owned by it
     TMethodFlags flags_;
     TWipeDispatch dispatch_;
     std::string settingsPath_;  // empty: looked up
