@@ -183,21 +183,26 @@ bool FolderReader::Next(FolderEntry& out, uint32_t* error) {
     if (error) *error = kErrorSuccess;
     if (dir_ == nullptr) return false;
     DIR* dir = static_cast<DIR*>(dir_);
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) return errno == 0 ? false : FailErrno(error);
-    out.name = entry->d_name;
-    out.inode = entry->d_ino;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        out.attributes = AttributesFromMode(st.st_mode, out.name);
-        out.inode = st.st_ino;
-    } else {
-        // Vanished since it was listed: whatever is done with it next fails
-        // on its own.
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) return errno == 0 ? false : FailErrno(error);
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            out.name = entry->d_name;
+            out.attributes = AttributesFromMode(st.st_mode, out.name);
+            out.inode = st.st_ino;
+            return true;
+        }
+        // Gone since the listing was read: there is nothing left to erase.
+        if (errno == ENOENT) continue;
+        // Present but not readable: whatever is done with it next fails on
+        // its own and says why.
+        out.name = entry->d_name;
         out.attributes = kAttrNormal;
+        out.inode = entry->d_ino;
+        return true;
     }
-    return true;
 }
 
 bool FolderReader::EnterAgain(uint32_t* error) const {
