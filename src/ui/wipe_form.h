@@ -4,12 +4,14 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "shred/wipe_types.h"
 #include "ui/erase_list.h"
+#include "ui/erase_run.h"
 
 class QAction;
 class QComboBox;
@@ -27,11 +29,7 @@ class TQxRegister;
 namespace ui {
 
 class TDialogs;
-
-// The per-file dispatch as the window calls it.
-using TWipeDispatch = std::function<bool(const TMethodFlags& flags, const std::string& path,
-                                         const TWipeProgressEvent& onWipeProgress,
-                                         const TPassProgressEvent& onPassProgress)>;
+class TProgressBox;
 
 struct TWipeFormSetup {
     // Empty: looked up afresh at every load and save, next to the
@@ -52,8 +50,15 @@ class TfrmWipe : public QMainWindow {
 
     // The per-file dispatch with the window's method flags and handlers.
     bool WipeFile(const std::string& path);
+    // Called on the thread that runs the engine; what they show reaches the
+    // window through its event queue.
     void WipeProgress(int32_t position, bool& cancel);
     void PassProgress(int32_t passesDone, int32_t passesTotal, bool& cancel);
+
+    // True from the confirmation of Erase Now until its result was shown.
+    bool IsErasing() const { return erasing_; }
+    // The box that shows a run's progress; its Cancel sets FCancelled.
+    TProgressBox* ProgressBox() const { return progressBox_; }
 
     const TMethodFlags& MethodFlags() const { return flags_; }
     TEraseList& EraseList() { return list_; }
@@ -104,9 +109,17 @@ class TfrmWipe : public QMainWindow {
     // the selection changes and before an action executes.
     void UpdateActions();
 
+  signals:
+    // A run's progress, from the engine's thread: the position the handlers
+    // store and the file's position in percent.
+    void ProgressReported(int position, int percent);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateActions();
@@ -135,20 +148,37 @@ class TfrmWipe : public QMainWindow {
     void ActConvertUpdate();
     std::vector<bool> SelectedRows() const;
     void DeleteRows(const std::vector<bool>& doomed);
-    void EraseRow(int row);
     void gvConvertHeaderClick(int column);
+    void gvConvertClick(const QModelIndex& index);
+
+    // The erase run and what it leaves behind.
+    void RunErase();
+    void ReportProgress(int32_t position, int percent);
+    void ShowProgress(int position, int percent);
+    void CancelRun();
+    void AskToStopForClose();
+    void ShowOutcome(const TRunOutcome& outcome);
+    void SelectRowsOf(const std::vector<TRowFailure>& failures);
+    void CentreOnScreen();
 
     TDialogs& dialogs_;
     TEraseList list_;
     TMethodFlags flags_;
     TWipeDispatch dispatch_;
     std::string settingsPath_;  // empty: looked up
-    bool FCancelled = false;
+    // Set by Cancel (and by a confirmed close) on this thread, read by the
+    // engine's thread before every chunk.
+    std::atomic<bool> FCancelled = false;
+    std::atomic<int> lastPosition_ = -1;  // what the handlers last sent
+    TProgressBox* progressBox_ = nullptr;
     bool saving_ = false;
     bool erasing_ = false;
+    bool askingToStop_ = false;
     bool actionUpdatesHeld_ = false;
     bool closeWaiting_ = false;
-    bool centred_ = false;
+    // Centred once when first shown and once more when the window manager
+    // has framed the window, unless the user moved it in between.
+    int centring_ = 0;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

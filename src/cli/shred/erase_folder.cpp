@@ -5,6 +5,8 @@
 #include "platform/directory.h"
 #include "platform/fs.h"
 #include "shred/dispatch.h"
+#include "shred/report_text.h"
+#include "walk/folder_report.h"
 #include "walk/wipe_folder.h"
 
 namespace cli {
@@ -22,12 +24,6 @@ class TProgressScope {
 
   private:
     TProgressLine& progress_;
-};
-
-// Ends a walk at the file in hand once a stop was requested.
-class TStopRequested : public std::exception {
-  public:
-    const char* what() const noexcept override { return "stopped"; }
 };
 
 // Reports what the walk meets inside one listed folder and counts what it
@@ -48,48 +44,34 @@ class TFolderReporter : public walk::TWalkHandler {
                 result = shred::WipeFile(context_.flags, name, onWipe_, onPass_, context_.options,
                                          report);
             } catch (const std::exception& error) {
-                stoppedAt_ = path + ": " + error.what();
-                if (!report.leftAs.empty()) stoppedAt_ += " (left as " + report.leftAs + ")";
+                tally_.EndedAt(path, error.what(), report.leftAs);
                 throw;
             }
         }
         if (report.erased) {
             if (!report.warning.empty()) context_.lines.Warning(path, report.warning);
         } else {
-            ++notErased_;
-            context_.lines.Failure(path, TReportLines::Describe(report));
+            tally_.CountLeft();
+            context_.lines.Failure(path, shred::DescribeNotErased(report));
         }
-        if (report.stopped || context_.StopRequested()) throw TStopRequested();
+        if (report.stopped || context_.StopRequested()) throw walk::EWalkStopped();
         return result;
     }
 
     void Left(const std::string& path, const std::string& reason) override {
-        ++notErased_;
+        tally_.CountLeft();
         context_.lines.Failure(path, reason);
     }
 
-    void Stopped(const std::string& reason) override {
-        if (stoppedAt_.empty()) stoppedAt_ = reason;
-    }
+    void Stopped(const std::string& reason) override { tally_.Stopped(reason); }
 
-    std::string Reason() const {
-        if (context_.StopRequested()) return "stopped; the rest of the folder is left as it is";
-        if (!stoppedAt_.empty()) return "stopped at " + stoppedAt_ + "; the rest is left in place";
-        if (notErased_ == 1)
-            return "1 entry in it could not be erased; the folder is left in place";
-        if (notErased_ > 1) {
-            return std::to_string(notErased_) +
-                   " entries in it could not be erased; the folder is left in place";
-        }
-        return "the folder could not be erased and is left in place";
-    }
+    std::string Reason() const { return tally_.Reason(context_.StopRequested()); }
 
   private:
     TRunContext& context_;
     const TWipeProgressEvent onWipe_;
     const TPassProgressEvent onPass_;
-    size_t notErased_ = 0;
-    std::string stoppedAt_;  // the error that ended the walk, with the entry's path
+    walk::TFolderTally tally_;
 };
 
 }  // namespace

@@ -8,8 +8,12 @@
 #include "platform/entry.h"
 #include "platform/errors.h"
 #include "shred/dispatch.h"
+#include "shred/report_text.h"
 
 namespace cli {
+
+using shred::Printable;
+
 namespace {
 
 constexpr const char* kProgram = "rivuva-shred";
@@ -122,7 +126,7 @@ bool EraseFile(const std::string& path, TRunContext& context) {
         if (!report.warning.empty()) context.lines.Warning(path, report.warning);
         return true;
     }
-    context.lines.Failure(path, TReportLines::Describe(report));
+    context.lines.Failure(path, shred::DescribeNotErased(report));
     return false;
 }
 
@@ -154,43 +158,13 @@ void TProgressLine::End() {
     shown_ = -1;
 }
 
-std::string Printable(const std::string& text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0f];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 void TReportLines::Failure(const std::string& path, const std::string& reason) {
     err_ << kProgram << ": " << Printable(path) << ": " << Printable(reason) << '\n';
 }
 
 void TReportLines::Warning(const std::string& path, const std::string& warning) {
-    err_ << kProgram << ": " << Printable(path) << ": erased, but " << Printable(warning) << '\n';
-}
-
-std::string TReportLines::Describe(const TWipeReport& report) {
-    std::string text = report.cause.empty() ? "could not be erased" : report.cause;
-    if (!report.leftAs.empty() && text.find(report.leftAs) == std::string::npos) {
-        text += " (left as " + report.leftAs + ")";
-    }
-    return text;
+    err_ << kProgram << ": " << Printable(path) << ": "
+         << Printable(shred::DescribeErasedWithWarning(warning)) << '\n';
 }
 
 bool ErasePath(const std::string& path, TRunContext& context) {
@@ -199,7 +173,7 @@ bool ErasePath(const std::string& path, TRunContext& context) {
         return false;
     }
     if (context.StopRequested()) {
-        context.lines.Failure(path, "not erased (stopped)");
+        context.lines.Failure(path, shred::kNotErasedStopped);
         return false;
     }
     uint32_t error = 0;
