@@ -100,8 +100,9 @@ bool TQtDialogs::AskStop(QWidget* parent, const QString& text) {
     return Show(box) == QMessageBox::Yes;
 }
 
-// The lines can be many and long: they sit in a read-only text field that
-// scrolls and can be copied from.
+// The lines can be many and long (a name left behind by the Military method
+// has 128 characters): they wrap in a read-only text field that scrolls and
+// can be copied from.
 void TQtDialogs::Result(QWidget* parent, const QString& summary, const QString& details) {
     QDialog box(parent);
     box.setObjectName(QStringLiteral("ResultBox"));
@@ -111,8 +112,8 @@ void TQtDialogs::Result(QWidget* parent, const QString& summary, const QString& 
     label->setWordWrap(true);
     auto* lines = new QPlainTextEdit(details, &box);
     lines->setReadOnly(true);
-    lines->setLineWrapMode(QPlainTextEdit::NoWrap);
-    lines->setMinimumSize(560, 200);
+    lines->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    lines->setMinimumSize(600, 220);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     column->addWidget(label);
