@@ -101,10 +101,18 @@ void TEraseRun::Run() {
             continue;
         }
         emit RowStarted(row + 1, count);
-        if (rows_[size_t(row)].isFile) {
-            EraseFileRow(row);
-        } else {
-            EraseFolderRow(row);
+        // The dispatch and the walk report their own errors; anything else
+        // (memory running out) ends this row only, and Finished always comes.
+        try {
+            if (rows_[size_t(row)].isFile) {
+                EraseFileRow(row);
+            } else {
+                EraseFolderRow(row);
+            }
+        } catch (const std::exception& error) {
+            outcome_.failures.push_back({row, rows_[size_t(row)].path, error.what(), {}});
+        } catch (...) {
+            outcome_.failures.push_back({row, rows_[size_t(row)].path, "could not be erased", {}});
         }
     }
     if (StopRequested()) outcome_.cancelled = true;

@@ -109,11 +109,6 @@ class TfrmWipe : public QMainWindow {
     // the selection changes and before an action executes.
     void UpdateActions();
 
-  signals:
-    // A run's progress, from the engine's thread: the position the handlers
-    // store and the file's position in percent.
-    void ProgressReported(int position, int percent);
-
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
