@@ -171,8 +171,8 @@ class TfrmWipe : public QMainWindow {
     bool askingToStop_ = false;
     bool actionUpdatesHeld_ = false;
     bool closeWaiting_ = false;
-    // Centred once when first shown and once more when the window manager
-    // has framed the window, unless the user moved it in between.
+    // 0 before the first show, 1 centred without a frame, 2 centred again
+    // once the window manager had framed the window.
     int centring_ = 0;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
