@@ -1,6 +1,17 @@
 #include "shred/report_text.h"
 
+#include "platform/errors.h"
+
 namespace shred {
+
+std::optional<std::string> RefusedOperand(const std::string& path) {
+    const auto last = path.find_last_not_of('/');
+    if (last == std::string::npos) return platform::ErrorText(platform::kErrorRootFolder);
+    const std::string trimmed = path.substr(0, last + 1);
+    const std::string name = trimmed.substr(trimmed.find_last_of('/') + 1);
+    if (name == "." || name == "..") return platform::ErrorText(platform::kErrorDotName);
+    return std::nullopt;
+}
 
 std::string DescribeNotErased(const TWipeReport& report) {
     std::string text = report.cause.empty() ? "could not be erased" : report.cause;

@@ -2,6 +2,7 @@
 // window and rivuva-shred say the same thing about the same outcome.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "shred/wipe_types.h"
@@ -10,6 +11,11 @@ namespace shred {
 
 // What a run says of a path it did not reach because a stop was requested.
 inline constexpr const char* kNotErasedStopped = "not erased (stopped)";
+
+// The root folder under any spelling, and a path whose last component is
+// "." or "..", name something else than the user may think ("link/." for a
+// link's target): refused before anything is looked at, with the reason.
+std::optional<std::string> RefusedOperand(const std::string& path);
 
 // Why a file was not erased: the report's cause (or a plain "could not be
 // erased"), with the name the file is left under when a method renamed it.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <exception>
+#include <optional>
 
 #include "platform/attributes.h"
 #include "platform/fs.h"
@@ -101,6 +102,11 @@ void TEraseRun::Run() {
             continue;
         }
         emit RowStarted(row + 1, count);
+        if (const std::optional<std::string> refusal =
+                shred::RefusedOperand(rows_[size_t(row)].path)) {
+            outcome_.failures.push_back({row, rows_[size_t(row)].path, *refusal, {}});
+            continue;
+        }
         // The dispatch and the walk report their own errors; anything else
         // (memory running out) ends this row only, and Finished always comes.
         try {
@@ -115,7 +121,8 @@ void TEraseRun::Run() {
             outcome_.failures.push_back({row, rows_[size_t(row)].path, "could not be erased", {}});
         }
     }
-    if (StopRequested()) outcome_.cancelled = true;
+    // A stop that came after the last file had gone left nothing undone.
+    if (StopRequested() && !outcome_.failures.empty()) outcome_.cancelled = true;
     emit Finished();
 }
 

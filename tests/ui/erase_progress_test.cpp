@@ -207,6 +207,28 @@ TEST_F(RunInWindow, RowsThatStayAreListedWithTheirReasonsAndSelected) {
     EXPECT_EQ(Paths(), (QStringList{linked, fifo, folder}));
 }
 
+// Rows no run may take are refused with rivuva-shred's words, untouched.
+TEST_F(RunInWindow, RootAndDotRowsAreRefused) {
+    TfrmWipe& w = Open();
+    MakeFolder("folder");
+    const QString kept = MakeFile("folder/kept");
+    AddFolder(PathOf("folder/."));
+    AddFiles({QStringLiteral("/"), PathOf("folder/..")});
+
+    w.ActConvert->trigger();
+
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    ASSERT_EQ(dialogs.results.size(), 1u);
+    const QString root = QString::fromStdString(*shred::RefusedOperand("/"));
+    const QString dot = QString::fromStdString(*shred::RefusedOperand("a/."));
+    EXPECT_EQ(dialogs.results[0].details,
+              QStringList({kNotErasedHeading, PathOf("folder/.") + ": " + dot, "/: " + root,
+                           PathOf("folder/..") + ": " + dot})
+                  .join('\n'));
+    EXPECT_EQ(SelectedRowNumbers(), (std::vector<int>{0, 1, 2}));
+}
+
 QMimeData* DraggedPaths(const QStringList& paths) {
     auto* data = new QMimeData;
     QList<QUrl> urls;

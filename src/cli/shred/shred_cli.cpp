@@ -98,19 +98,6 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
     return std::nullopt;
 }
 
-// The root folder under any spelling, and a last component "." or "..",
-// name something else than the user may think ("rivuva-shred .." inside a
-// folder, "link/." for a link's target): refused before anything is looked
-// at.
-std::optional<std::string> RefusedOperand(const std::string& path) {
-    const auto last = path.find_last_not_of('/');
-    if (last == std::string::npos) return platform::ErrorText(platform::kErrorRootFolder);
-    const std::string trimmed = path.substr(0, last + 1);
-    const std::string name = trimmed.substr(trimmed.find_last_of('/') + 1);
-    if (name == "." || name == "..") return platform::ErrorText(platform::kErrorDotName);
-    return std::nullopt;
-}
-
 bool EraseFile(const std::string& path, TRunContext& context) {
     context.progress.Begin(path);
     TWipeReport report;
@@ -168,7 +155,7 @@ void TReportLines::Warning(const std::string& path, const std::string& warning) 
 }
 
 bool ErasePath(const std::string& path, TRunContext& context) {
-    if (const std::optional<std::string> refusal = RefusedOperand(path)) {
+    if (const std::optional<std::string> refusal = shred::RefusedOperand(path)) {
         context.lines.Failure(path, *refusal);
         return false;
     }
