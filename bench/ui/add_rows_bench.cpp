@@ -4,80 +4,17 @@
 //   share of the own append: T(add) / (T(add) - T(all duplicates)), goal <= 1.1
 //   share of Qt's append:    (T(Qt fill) + T(all duplicates)) / T(Qt fill)
 //   whole add against Qt:    T(add) / T(Qt fill), goal: the same order
-// It also removes every other row of a list through "Delete Listing", the
-// most scattered selection there is: one removed stretch per selected row.
-// Goal: seconds, not minutes, for 10,000 rows (the grid's own bookkeeping
-// per removed stretch is what remains).
 #include <QAction>
-#include <QApplication>
-#include <QItemSelectionModel>
-#include <QTableView>
 #include <QTableWidget>
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <functional>
-#include <optional>
-#include <vector>
 
-#include "ui/application.h"
-#include "ui/dialogs.h"
-#include "ui/wipe_form.h"
+#include "bench_support.h"
 
+namespace bench {
 namespace {
 
 constexpr int kRows = 100000;
 constexpr int kRounds = 11;
-
-// Hands the same selection to every open-file question.
-class TSelectionDialogs : public ui::TDialogs {
-  public:
-    QStringList selection;
-    std::optional<QStringList> OpenFiles(QWidget*) override { return selection; }
-    std::optional<QString> SelectDirectory(QWidget*) override { return std::nullopt; }
-    void Information(QWidget*, const QString&) override {}
-    bool Confirm(QWidget*, const QString&) override { return false; }
-    void Error(QWidget*, const QString&) override {}
-    bool AskStop(QWidget*, const QString&) override { return false; }
-    void Result(QWidget*, const QString&, const QString&) override {}
-    bool OpenUrl(const QUrl&) override { return false; }
-    std::string AskPassword() override { return {}; }
-};
-
-// The offscreen platform reports once per fixed-size window that it cannot
-// pass size hints on; that would bury the figures.
-void QuietSizeHintNotes(QtMsgType, const QMessageLogContext&, const QString& message) {
-    if (message.startsWith(QLatin1String("This plugin does not support propagateSizeHints"))) {
-        return;
-    }
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-QStringList MakePaths() {
-    QStringList paths;
-    paths.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) {
-        paths << QStringLiteral("/home/user/Documents/project-%1/report-%2.odt")
-                     .arg(i % 997, 3, 10, QLatin1Char('0'))
-                     .arg(i, 6, 10, QLatin1Char('0'));
-    }
-    return paths;
-}
-
-// Processor time of one call, including the repaint that follows it. The
-// processor time, not the wall clock, so other programs on a busy machine
-// do not blur the ratios.
-double Milliseconds(const std::function<void()>& work) {
-    const std::clock_t start = std::clock();
-    work();
-    QCoreApplication::processEvents();
-    return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double QtGridFill(const QStringList& paths) {
     QTableWidget grid(0, 2);
@@ -95,45 +32,10 @@ double QtGridFill(const QStringList& paths) {
     });
 }
 
-constexpr int kScatteredRows = 10000;
-
-// "Delete Listing" with every other row of kScatteredRows rows selected.
-double ScatteredRemoval(TSelectionDialogs& dialogs, const ui::TWipeFormSetup& setup) {
-    const QStringList all = dialogs.selection;
-    dialogs.selection = all.mid(0, kScatteredRows);
-    ui::TfrmWipe window(dialogs, setup);
-    window.show();
-    window.ActaddURL->trigger();
-    dialogs.selection = all;
-    QItemSelection everyOther;
-    for (int row = 0; row < kScatteredRows; row += 2) {
-        everyOther.select(window.EraseList().index(row, 0), window.EraseList().index(row, 1));
-    }
-    window.gvConvert->selectionModel()->select(everyOther, QItemSelectionModel::Select);
-    QCoreApplication::processEvents();
-    const double elapsed = Milliseconds([&] { window.actDelSelected->trigger(); });
-    if (window.EraseList().RowCount() != kScatteredRows / 2) {
-        std::fprintf(stderr, "expected %d rows after the removal, found %d\n", kScatteredRows / 2,
-                     window.EraseList().RowCount());
-        return -1;
-    }
-    return elapsed;
-}
-
 }  // namespace
 
-int main(int, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietSizeHintNotes);
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
-    ui::ConfigureApplication(application);
-
-    TSelectionDialogs dialogs;
-    dialogs.selection = MakePaths();
-    ui::TWipeFormSetup setup;
-    setup.settingsPath = QStringLiteral("/nonexistent/options.dat");
-
+bool AddRowsBench(TSelectionDialogs& dialogs, const ui::TWipeFormSetup& setup) {
+    dialogs.selection = MakePaths(kRows);
     std::vector<double> add, duplicates, qtFill;
     for (int round = 0; round < kRounds; ++round) {
         ui::TfrmWipe window(dialogs, setup);
@@ -144,13 +46,10 @@ int main(int, char** argv) {
         if (window.EraseList().RowCount() != kRows) {
             std::fprintf(stderr, "expected %d rows, found %d\n", kRows,
                          window.EraseList().RowCount());
-            return 1;
+            return false;
         }
         qtFill.push_back(QtGridFill(dialogs.selection));
     }
-
-    const double tScattered = ScatteredRemoval(dialogs, setup);
-    if (tScattered < 0) return 1;
 
     const double tAdd = Median(add);
     const double tDuplicates = Median(duplicates);
@@ -166,6 +65,7 @@ int main(int, char** argv) {
     std::printf("duplicate test on the own append:       %8.3f\n", ownRatio);
     std::printf("duplicate test on Qt's append:          %8.3f\n", qtRatio);
     std::printf("whole add / Qt fill:                    %8.2f\n", tAdd / tQt);
-    std::printf("remove every other row of %d:        %8.1f ms\n", kScatteredRows, tScattered);
-    return 0;
+    return true;
 }
+
+}  // namespace bench

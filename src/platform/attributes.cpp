@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/entry.h"
 #include "platform/errors.h"
 
 namespace platform {
@@ -56,22 +57,15 @@ uint32_t GetFileAttributes(const std::string& path, uint32_t* error) {
 }
 
 bool SetFileAttributes(const std::string& path, uint32_t attributes, uint32_t* error) {
-    struct stat st {};
-    if (path.empty() || !LStat(path, st, error)) {
-        if (path.empty() && error) *error = kErrorPathNotFound;
+    // Through a held handle: the mode changes on the entry that was looked
+    // at, never on what a link swapped in meanwhile points to.
+    uint32_t code = 0;
+    HeldEntry entry = HeldEntry::Hold(path, code);
+    if (!entry.IsHeld()) {
+        if (error) *error = code;
         return false;
     }
-    if (S_ISLNK(st.st_mode)) return true;  // a link has no mode of its own to change
-    mode_t mode = st.st_mode & 07777;
-    if (attributes & kAttrReadOnly) {
-        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-    } else {
-        mode |= S_IWUSR;
-    }
-    if (mode == (st.st_mode & 07777)) return true;
-    if (::chmod(path.c_str(), mode) == 0) return true;
-    if (error) *error = ErrorCodeFromErrno(errno);
-    return false;
+    return entry.SetAttributes(attributes, error);
 }
 
 bool FileExists(const std::string& path) {

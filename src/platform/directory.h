@@ -1,39 +1,14 @@
-// Directories: enumeration, the process-wide current directory, removal.
+// The process-wide current directory and folder removal by path; the walk
+// itself goes through held folders (folder.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/fs.h"
-
 namespace platform {
-
-// Enumerates the current directory, "." and ".." included, in the order the
-// file system returns the entries. Attribute words come from lstat, so a
-// link is reported as a link. Closed on destruction.
-class DirectorySearch {
-  public:
-    DirectorySearch() = default;
-    ~DirectorySearch();
-    DirectorySearch(const DirectorySearch&) = delete;
-    DirectorySearch& operator=(const DirectorySearch&) = delete;
-
-    // Starts the enumeration of the current directory; false and *error on failure.
-    bool Start(uint32_t* error = nullptr);
-    // Fetches the next entry; false when there is none.
-    bool Next(FindData& out);
-    void Close();
-
-  private:
-    void* dir_ = nullptr;  // DIR*
-};
 
 std::string GetCurrentDirectory();
 bool SetCurrentDirectory(const std::string& path, uint32_t* error = nullptr);
-
-// Changes into a sub-folder without ever following a symbolic link, even one
-// swapped in after the folder was enumerated.
-bool EnterDirectoryNoFollow(const std::string& name, uint32_t* error = nullptr);
 
 bool RemoveDirectory(const std::string& path, uint32_t* error = nullptr);
 

@@ -10,20 +10,13 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/fail.h"
+#include "platform/open_flags.h"
 #include "platform/seams_internal.h"
 
 namespace platform {
 
 namespace {
-
-bool Fail(uint32_t* error, uint32_t code) {
-    if (error) *error = code;
-    return false;
-}
-
-bool FailErrno(uint32_t* error, int err) {
-    return Fail(error, ErrorCodeFromErrno(err));
-}
 
 EntryKind KindOfMode(mode_t mode) {
     if (S_ISREG(mode)) return EntryKind::kRegular;
@@ -53,23 +46,6 @@ std::string ProcPathOf(int fd) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
     return path;
-}
-
-int IoOpenFlags(FileAccess access, unsigned flags) {
-    int result = O_CLOEXEC | O_NOCTTY;
-    switch (access) {
-        case FileAccess::kRead:
-            result |= O_RDONLY;
-            break;
-        case FileAccess::kWrite:
-            result |= O_WRONLY;
-            break;
-        case FileAccess::kReadWrite:
-            result |= O_RDWR;
-            break;
-    }
-    if (flags & kFileFlagWriteThrough) result |= O_DSYNC;
-    return result;
 }
 
 // The name's last component and the folder part before it. Trailing "/"s
@@ -252,7 +228,8 @@ File HeldEntry::OpenForIo(FileAccess access, unsigned flags, uint32_t& error) co
         error = kErrorAccessDenied;
         return File();
     }
-    const int fd = ::open(ProcPathOf(fd_).c_str(), IoOpenFlags(access, flags));
+    const int fd =
+        ::open(ProcPathOf(fd_).c_str(), O_CLOEXEC | O_NOCTTY | AccessOpenFlags(access, flags));
     if (fd < 0) {
         error = errno == ENOENT ? kErrorCannotReopen : ErrorCodeFromErrno(errno);
         return File();

@@ -9,6 +9,7 @@
 
 #include "platform/entry.h"
 #include "platform/errors.h"
+#include "platform/open_flags.h"
 #include "platform/seams.h"
 #include "platform/seams_internal.h"
 
@@ -20,20 +21,8 @@ namespace {
 // (that goes through a held entry instead). -1 with errno EEXIST when the
 // name is taken.
 int CreateNew(const std::string& path, FileAccess access, unsigned flags) {
-    int result = O_CLOEXEC | O_NOFOLLOW | O_CREAT | O_EXCL;
-    switch (access) {
-        case FileAccess::kRead:
-            result |= O_RDONLY;
-            break;
-        case FileAccess::kWrite:
-            result |= O_WRONLY;
-            break;
-        case FileAccess::kReadWrite:
-            result |= O_RDWR;
-            break;
-    }
-    if (flags & kFileFlagWriteThrough) result |= O_DSYNC;
-    return ::open(path.c_str(), result, 0666);
+    return ::open(path.c_str(),
+                  O_CLOEXEC | O_NOFOLLOW | O_CREAT | O_EXCL | AccessOpenFlags(access, flags), 0666);
 }
 
 off_t At(int64_t offset, size_t done) {

@@ -77,9 +77,7 @@ std::string HexName(uint64_t magic) {
 // devtmpfs reports the tmpfs magic number; only the mount table tells them
 // apart. The fourth field of a mountinfo line is the mount's root, the
 // third its device, and the file system type follows the " - " separator.
-bool IsDevtmpfs(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
+bool ReadIsDevtmpfs(const struct stat& st) {
     char device[32];
     std::snprintf(device, sizeof device, "%u:%u", major(st.st_dev), minor(st.st_dev));
     std::ifstream mounts("/proc/self/mountinfo");
@@ -97,6 +95,20 @@ bool IsDevtmpfs(int fd) {
         return type == "devtmpfs";
     }
     return false;
+}
+
+// The answer for the last device asked about: a walk asks for every file of
+// one tmpfs folder in a row.
+bool IsDevtmpfs(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    thread_local dev_t lastDevice = 0;
+    thread_local bool lastAnswer = false;
+    if (st.st_dev != lastDevice || lastDevice == 0) {
+        lastAnswer = ReadIsDevtmpfs(st);
+        lastDevice = st.st_dev;
+    }
+    return lastAnswer;
 }
 
 }  // namespace

@@ -11,20 +11,12 @@
 
 #include "platform/entry.h"
 #include "platform/errors.h"
+#include "platform/fail.h"
 #include "platform/seams_internal.h"
 
 namespace platform {
 
 namespace {
-
-bool Fail(uint32_t* error, uint32_t code) {
-    if (error) *error = code;
-    return false;
-}
-
-bool FailErrno(uint32_t* error) {
-    return Fail(error, ErrorCodeFromErrno(errno));
-}
 
 // Device, inode and mount of what fd holds (AT_EMPTY_PATH), or of name
 // relative to fd without following a link.
@@ -41,6 +33,19 @@ bool IdentityOf(int fd, const char* name, FolderIdentity& out, bool& isFolder) {
 
 bool SameFolder(const FolderIdentity& a, const FolderIdentity& b) {
     return a.device == b.device && a.inode == b.inode;
+}
+
+// Opens a folder by name without following a link; a link gives
+// kErrorCantResolve, whichever of ELOOP or ENOTDIR the kernel reports.
+int OpenFolderNoFollow(int parent, const std::string& name, uint32_t& error) {
+    const int fd = ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    const int err = errno;
+    struct stat st {};
+    const bool isLink =
+        ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    error = isLink || err == ELOOP ? kErrorCantResolve : ErrorCodeFromErrno(err);
+    return -1;
 }
 
 bool IsDotName(const std::string& name) {
@@ -210,11 +215,12 @@ bool EnterSubFolder(const std::string& name, const FolderIdentity& within, Folde
                     uint32_t* error) {
     if (name.empty() || IsDotName(name)) return Fail(error, kErrorDotName);
     seams::BeforeEnterDirectory(name);
-    const int fd = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return Fail(error, errno == ELOOP ? kErrorCantResolve : ErrorCodeFromErrno(errno));
+    uint32_t code = kErrorSuccess;
+    const int fd = OpenFolderNoFollow(AT_FDCWD, name, code);
+    if (fd < 0) return Fail(error, code);
     bool isFolder = false;
     bool ok = IdentityOf(fd, "", entered, isFolder);
-    uint32_t code = ok ? kErrorSuccess : ErrorCodeFromErrno(errno);
+    if (!ok) code = ErrorCodeFromErrno(errno);
     if (ok && (entered.device != within.device || entered.mountId != within.mountId)) {
         ok = false;
         code = kErrorOtherFileSystem;

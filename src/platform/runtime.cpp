@@ -30,31 +30,10 @@ PumpHook& MessageHook() {
     return hook;
 }
 
-// PCG32 (XSH RR). The state starts at the same value in every process, so
-// the draws repeat from one program start to the next until Randomize runs.
-class Generator {
-  public:
-    void Seed(uint64_t seed) {
-        state_ = 0;
-        Next();
-        state_ += seed;
-        Next();
-    }
-    uint32_t Next() {
-        const uint64_t old = state_;
-        state_ = old * 6364136223846793005ULL + kIncrement;
-        const auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
-        const auto rot = static_cast<uint32_t>(old >> 59u);
-        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
-    }
-
-  private:
-    static constexpr uint64_t kIncrement = 1442695040888963407ULL;
-    uint64_t state_ = 0x853c49e6748fea9bULL;
-};
-
-Generator& TheGenerator() {
-    static Generator generator;
+// Starts at the same state in every process, so the draws repeat from one
+// program start to the next until Randomize runs.
+RandomGenerator& TheGenerator() {
+    static RandomGenerator generator;
     return generator;
 }
 
@@ -157,13 +136,41 @@ void RandomSeed(uint64_t seed) {
 }
 
 uint32_t Random(uint32_t bound) {
-    if (bound == 0) return 0;
-    // Rejection keeps every value in 0..bound-1 exactly equally likely.
-    const uint32_t threshold = (0u - bound) % bound;
-    for (;;) {
-        const uint32_t draw = TheGenerator().Next();
-        if (draw >= threshold) return draw % bound;
+    return TheGenerator().Random(bound);
+}
+
+RandomGenerator RandomSnapshot() {
+    return TheGenerator();
+}
+
+void RandomSkip(uint64_t steps) {
+    TheGenerator().Skip(steps);
+}
+
+void RandomGenerator::Seed(uint64_t seed) {
+    state_ = 0;
+    Next();
+    state_ += seed;
+    Next();
+}
+
+// n steps of state -> state * m + c compose into one affine map
+// state -> state * M + C. Squaring the one-step map (m, c) gives the map of
+// 2, 4, 8, ... steps; the maps of the set bits of n are folded into (M, C).
+void RandomGenerator::Skip(uint64_t steps) {
+    uint64_t totalMultiplier = 1;
+    uint64_t totalIncrement = 0;
+    uint64_t multiplier = kMultiplier;
+    uint64_t increment = kIncrement;
+    for (; steps != 0; steps >>= 1u) {
+        if ((steps & 1u) != 0) {
+            totalMultiplier *= multiplier;
+            totalIncrement = totalIncrement * multiplier + increment;
+        }
+        increment = (multiplier + 1) * increment;
+        multiplier *= multiplier;
     }
+    state_ = state_ * totalMultiplier + totalIncrement;
 }
 
 bool SecureRandomBytes(void* buffer, size_t count) {

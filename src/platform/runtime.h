@@ -22,11 +22,60 @@ void PumpPaintEvents();
 void SetMessagePumpHook(PumpHook hook);
 void ProcessMessages();
 
+// PCG32 (XSH RR) as a value: a copy draws exactly what the original would
+// draw from that point on, without moving it. The process's one generator is
+// of this type; RandomSnapshot hands out copies of it.
+class RandomGenerator {
+  public:
+    // Seeding gives the same draws as RandomSeed with the same seed.
+    void Seed(uint64_t seed);
+    // One step: the next raw 32-bit output.
+    uint32_t Next() {
+        const uint64_t old = state_;
+        state_ = old * kMultiplier + kIncrement;
+        const auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+        const auto rot = static_cast<uint32_t>(old >> 59u);
+        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+    }
+    // Uniform in 0..bound-1 (0 when bound is 0). A bound that is a power of
+    // two takes exactly one step; any other bound rejects some outputs, so a
+    // draw can take more than one.
+    uint32_t Random(uint32_t bound) {
+        if (bound == 0) return 0;
+        // Rejection keeps every value in 0..bound-1 exactly equally likely.
+        const uint32_t threshold = (0u - bound) % bound;
+        for (;;) {
+            const uint32_t draw = Next();
+            if (draw >= threshold) return draw % bound;
+        }
+    }
+    // The same position as steps calls of Next, in O(log steps) time.
+    void Skip(uint64_t steps);
+
+    friend bool operator==(const RandomGenerator&, const RandomGenerator&) = default;
+
+  private:
+    static constexpr uint64_t kMultiplier = 6364136223846793005ULL;
+    static constexpr uint64_t kIncrement = 1442695040888963407ULL;
+    uint64_t state_ = 0x853c49e6748fea9bULL;
+};
+
+// True when every draw with this bound takes exactly one step, so n draws
+// can be skipped as n steps.
+constexpr bool IsOneStepBound(uint32_t bound) {
+    return bound != 0 && (bound & (bound - 1)) == 0;
+}
+
 // The general-purpose, non-cryptographic generator. It starts from the same
 // fixed state at every program start; only Randomize reseeds it.
 void Randomize();                 // seed from the clock
 void RandomSeed(uint64_t seed);   // tests: a known state
 uint32_t Random(uint32_t bound);  // uniform in 0..bound-1 (0 when bound is 0)
+// A copy of the process's generator as it stands now.
+RandomGenerator RandomSnapshot();
+// Moves the process's generator on by steps (see RandomGenerator::Skip), so
+// draws taken from a snapshot need not be drawn again.
+void RandomSkip(uint64_t steps);
 
 // Cryptographically strong bytes from the operating system.
 bool SecureRandomBytes(void* buffer, size_t count);

@@ -45,7 +45,7 @@ class TTarget {
     bool RemoveDestroyed(const std::string& how);
 
   private:
-    const TWipeOptions& options_;
+    const TWipeOptions options_;  // a copy: callers pass temporaries
     TWipeReport* report_;
     platform::HeldEntry entry_;
 };

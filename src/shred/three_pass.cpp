@@ -7,34 +7,39 @@
 #include "platform/errors.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
+#include "shred/random_pattern.h"
 #include "shred/report.h"
 #include "shred/target.h"
 
 namespace shred {
 namespace {
 
+// The fixed patterns of the first two passes, made once for the process.
+const TPatternBuffer& FilledWith(uint8_t byte) {
+    static const auto make = [](uint8_t value) {
+        auto buffer = std::make_unique<TPatternBuffer>();
+        buffer->fill(value);
+        return buffer;
+    };
+    static const std::unique_ptr<TPatternBuffer> zeros = make(0x00);
+    static const std::unique_ptr<TPatternBuffer> ones = make(0xFF);
+    return byte == 0x00 ? *zeros : *ones;
+}
+
 // The pattern of pass n (0-based): zeros, ones, then the random buffer for
-// every later pass. Built once per file.
+// every later pass; a random pass fills the random bytes it reads.
 class TPassPatterns {
   public:
-    explicit TPassPatterns(const TPatternBuffer& randomBuffer)
-        : zeros_(std::make_unique<TPatternBuffer>()),
-          ones_(std::make_unique<TPatternBuffer>()),
-          random_(randomBuffer) {
-        zeros_->fill(0x00);
-        ones_->fill(0xFF);
-    }
+    explicit TPassPatterns(TRandomPattern& randomPattern) : random_(randomPattern) {}
 
-    const TPatternBuffer& ForPass(int pass) const {
-        if (pass == 0) return *zeros_;
-        if (pass == 1) return *ones_;
-        return random_;
+    const TPatternBuffer& ForPass(int pass, uint32_t startOffset, int64_t size) {
+        if (pass == 0) return FilledWith(0x00);
+        if (pass == 1) return FilledWith(0xFF);
+        return random_.ForPass(startOffset, size);
     }
 
   private:
-    std::unique_ptr<TPatternBuffer> zeros_;
-    std::unique_ptr<TPatternBuffer> ones_;
-    const TPatternBuffer& random_;
+    TRandomPattern& random_;
 };
 
 // Never the offset of the pass before, so the first pass never starts at 0.
@@ -46,34 +51,34 @@ uint32_t DrawStartOffset(uint32_t previousOffset) {
     return offset;
 }
 
-enum class TPassEnd { kWritten, kFailed, kStopped };
-
-// Rewrites [from, to) from the pattern, the first chunk starting at
-// startOffset into it. Fails on a failed seek or a failed or short write;
-// a stop request is honoured before every chunk.
-TPassEnd WritePass(platform::File& file, int64_t from, int64_t to, const TPatternBuffer& pattern,
-                   uint32_t startOffset, const TTarget* target) {
-    if (!file.Seek(from)) return TPassEnd::kFailed;
+// Rewrites [from, to) from the pattern of pass, the first chunk starting at
+// startOffset into it, and flushes it. A stop request is honoured before
+// every chunk. False on a failed seek, write or flush, or a stop; target
+// (may be null) then hears why.
+bool WritePass(platform::File& file, int64_t from, int64_t to, TPassPatterns& patterns,
+               int32_t pass, int32_t total, uint32_t startOffset, TTarget* target) {
+    const TPatternBuffer& pattern = patterns.ForPass(pass, startOffset, to - from);
+    bool written = file.Seek(from);
     int64_t left = to - from;
     size_t offset = startOffset;
-    while (left > 0) {
-        if (target && target->StopRequested()) return TPassEnd::kStopped;
+    while (written && left > 0) {
+        if (target && target->StopRequested()) {
+            target->Stopped("during pass " + std::to_string(pass + 1) + " of " +
+                            std::to_string(total) +
+                            "; the file is left in place, partly overwritten");
+            return false;
+        }
         const size_t length =
             static_cast<size_t>(std::min<int64_t>(kPatternBufferSize - offset, left));
         uint64_t mark = platform::GetTickCount();
-        if (file.Write(pattern.data() + offset, length) != static_cast<int64_t>(length)) {
-            return TPassEnd::kFailed;
-        }
+        written = file.Write(pattern.data() + offset, length) == static_cast<int64_t>(length);
         left -= static_cast<int64_t>(length);
         offset = 0;
         PumpIfDue(mark);
     }
-    return TPassEnd::kWritten;
-}
-
-std::string HowFar(int32_t pass, int32_t total) {
-    return "during pass " + std::to_string(pass) + " of " + std::to_string(total) +
-           "; the file is left in place, partly overwritten";
+    if (written && file.Flush()) return true;
+    if (target) target->NotErased("cannot overwrite the file", file.LastError());
+    return false;
 }
 
 // Whatever a writer appended while the passes ran gets the same passes (from
@@ -81,8 +86,8 @@ std::string HowFar(int32_t pass, int32_t total) {
 // the most: a file that keeps growing is not reported erased.
 constexpr int kGrowthRounds = 3;
 
-bool OverwriteGrowth(platform::File& file, int64_t size, const TPassPatterns& patterns,
-                     int32_t total, TTarget* target) {
+bool OverwriteGrowth(platform::File& file, int64_t size, TPassPatterns& patterns, int32_t total,
+                     TTarget* target) {
     for (int round = 0; round <= kGrowthRounds; ++round) {
         const int64_t now = file.Size();
         if (now < 0) {
@@ -92,15 +97,7 @@ bool OverwriteGrowth(platform::File& file, int64_t size, const TPassPatterns& pa
         if (now <= size) return true;
         if (round == kGrowthRounds) break;
         for (int32_t pass = 0; pass < total; ++pass) {
-            const TPassEnd end = WritePass(file, size, now, patterns.ForPass(pass), 0, target);
-            if (end == TPassEnd::kStopped) {
-                target->Stopped(HowFar(pass + 1, total));
-                return false;
-            }
-            if (end == TPassEnd::kFailed || !file.Flush()) {
-                if (target) target->NotErased("cannot overwrite the file", file.LastError());
-                return false;
-            }
+            if (!WritePass(file, size, now, patterns, pass, total, 0, target)) return false;
         }
         size = now;
     }
@@ -111,25 +108,17 @@ bool OverwriteGrowth(platform::File& file, int64_t size, const TPassPatterns& pa
 // The passes over [0, size), then the same passes over whatever was
 // appended meanwhile. False when a pass failed, was stopped or cancelled,
 // or when the file kept growing; target (may be null) hears why.
-bool RunPasses(platform::File& file, const TPatternBuffer& randomBuffer, uint8_t passes,
+bool RunPasses(platform::File& file, TRandomPattern& randomPattern, uint8_t passes,
                const TPassProgressEvent& onPass, TTarget* target) {
     const int32_t total = std::clamp(passes, kMinPasses, kMaxPasses);
-    int64_t size = file.Size();
+    const int64_t size = file.Size();
     if (size < 0) return false;
-    const TPassPatterns patterns(randomBuffer);
+    TPassPatterns patterns(randomPattern);
     uint32_t startOffset = 0;
     bool cancel = false;
     for (int32_t done = 0; done < total && !cancel;) {
         startOffset = DrawStartOffset(startOffset);
-        const TPassEnd end = WritePass(file, 0, size, patterns.ForPass(done), startOffset, target);
-        if (end == TPassEnd::kStopped) {
-            target->Stopped(HowFar(done + 1, total));
-            return false;
-        }
-        if (end == TPassEnd::kFailed || !file.Flush()) {
-            if (target) target->NotErased("cannot overwrite the file", file.LastError());
-            return false;
-        }
+        if (!WritePass(file, 0, size, patterns, done, total, startOffset, target)) return false;
         PumpPaintMessages();
         ++done;
         Report(onPass, done, total, cancel);
@@ -143,13 +132,12 @@ bool RunPasses(platform::File& file, const TPatternBuffer& randomBuffer, uint8_t
 
 // The passes over a held file. Raises when it cannot be opened.
 bool OverwriteHeld(TTarget& target, uint8_t passes, const TPassProgressEvent& onPass) {
-    auto randomBuffer = std::make_unique<TPatternBuffer>();
-    FillRandomBuffer(*randomBuffer);
+    TRandomPattern randomPattern = TRandomPattern::Draw();
     uint32_t error = 0;
     platform::File file =
         target.Entry().OpenForIo(platform::FileAccess::kReadWrite, platform::kFileFlagNone, error);
     if (!file.IsOpen()) throw platform::EOSError(error, "cannot open the file");
-    const bool overwritten = RunPasses(file, *randomBuffer, passes, onPass, &target);
+    const bool overwritten = RunPasses(file, randomPattern, passes, onPass, &target);
     // A close can be the first to report a failed write-back.
     if (!file.Close()) {
         if (overwritten) target.NotErased("cannot write the file", file.LastError());
@@ -180,11 +168,12 @@ bool OverwriteFile(const std::string& path, uint8_t passes, const TPassProgressE
 
 bool OverwriteStream(platform::File& file, const TPatternBuffer& randomBuffer, uint8_t passes,
                      const TPassProgressEvent& onPass) {
-    return RunPasses(file, randomBuffer, passes, onPass, nullptr);
+    TRandomPattern filled(randomBuffer);
+    return RunPasses(file, filled, passes, onPass, nullptr);
 }
 
 void FillRandomBuffer(TPatternBuffer& buffer) {
-    for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(platform::Random(1024));
+    for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(platform::Random(kRandomDrawBound));
 }
 
 void PumpPaintMessages() {

@@ -1,7 +1,6 @@
 #include "ui/erase_list.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace ui {
 
@@ -40,32 +39,64 @@ bool TEraseList::Contains(const QString& path) const {
                        [this](uint32_t row) -> const QString& { return rows_[row].Path; }) >= 0;
 }
 
-void TEraseList::RebuildIndex() {
-    index_.Clear();
-    for (int row = 0; row < RowCount(); ++row) {
-        index_.Insert(TPathIndex::HashOf(Row(row).Path), row);
-    }
-}
-
+// A removed stretch reported on its own costs the views and the selection a
+// pass over everything they track, so a scattered removal is reported as one
+// layout change instead: one pass over the rows and one over the tracked
+// indexes, whatever the number of stretches.
 void TEraseList::DeleteRows(const std::vector<bool>& doomed) {
-    int row = std::min(RowCount(), static_cast<int>(doomed.size())) - 1;
-    while (row >= 0) {
-        if (!doomed[static_cast<size_t>(row)]) {
-            --row;
-            continue;
-        }
-        const int last = row;
-        while (row > 0 && doomed[static_cast<size_t>(row - 1)]) --row;
-        RemoveRange(row, last);
-        --row;
+    std::vector<int> newRowOf(rows_.size());
+    int kept = 0;
+    int stretches = 0;
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        const bool gone = row < doomed.size() && doomed[row];
+        if (gone && (row == 0 || newRowOf[row - 1] != kGone)) ++stretches;
+        newRowOf[row] = gone ? kGone : kept++;
     }
-    RebuildIndex();
+    if (stretches == 0) return;
+    if (stretches <= kFewStretches) {
+        RemoveStretches(newRowOf);
+    } else {
+        RemoveScattered(newRowOf);
+    }
 }
 
-void TEraseList::RemoveRange(int first, int last) {
-    beginRemoveRows(QModelIndex(), first, last);
-    rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
-    endRemoveRows();
+void TEraseList::RemoveStretches(const std::vector<int>& newRowOf) {
+    for (int row = RowCount() - 1; row >= 0; --row) {
+        if (newRowOf[size_t(row)] != kGone) continue;
+        const int last = row;
+        while (row > 0 && newRowOf[size_t(row - 1)] == kGone) --row;
+        beginRemoveRows(QModelIndex(), row, last);
+        rows_.erase(rows_.begin() + row, rows_.begin() + last + 1);
+        endRemoveRows();
+    }
+    index_.Renumber(newRowOf);
+}
+
+void TEraseList::RemoveScattered(const std::vector<int>& newRowOf) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    size_t kept = 0;
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        if (newRowOf[row] == kGone) continue;
+        if (kept != row) rows_[kept] = std::move(rows_[row]);
+        ++kept;
+    }
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
+    index_.Renumber(newRowOf);
+    MovePersistentIndexes(newRowOf);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// Called between the two layout signals, once rows_ holds the new order.
+// Indexes of removed rows become invalid, so a selection drops them.
+void TEraseList::MovePersistentIndexes(const std::vector<int>& newRowOf) {
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const int row = newRowOf[size_t(index.row())];
+        after.append(row == kGone ? QModelIndex() : this->index(row, index.column()));
+    }
+    changePersistentIndexList(before, after);
 }
 
 void TEraseList::Clear() {
@@ -79,41 +110,42 @@ const QString& TEraseList::CellText(const TEraseRow& row, int column) {
     return column == kTypeColumn ? row.Type : row.Path;
 }
 
-void TEraseList::sort(int column, Qt::SortOrder order) {
-    if (column != kPathColumn && column != kTypeColumn) return;
+std::vector<int> TEraseList::SortRows(int column, Qt::SortOrder order) {
+    if (column != kPathColumn && column != kTypeColumn) return {};
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
-    // QString's operator< compares UTF-16 code units, so upper case sorts
-    // before lower case.
-    std::vector<int> ranking(rows_.size());
-    std::iota(ranking.begin(), ranking.end(), 0);
-    auto text = [&](int row) -> const QString& { return CellText(rows_[size_t(row)], column); };
+    // The texts are gathered next to their row numbers, so that a comparison
+    // reads the characters without going through the row first. QStringView
+    // compares UTF-16 code units, so upper case sorts before lower case.
+    struct TKey {
+        QStringView text;
+        int row;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(rows_.size());
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        keys.push_back(TKey{CellText(rows_[row], column), static_cast<int>(row)});
+    }
     if (order == Qt::AscendingOrder) {
-        std::stable_sort(ranking.begin(), ranking.end(),
-                         [&](int a, int b) { return text(a) < text(b); });
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const TKey& a, const TKey& b) { return a.text < b.text; });
     } else {
-        std::stable_sort(ranking.begin(), ranking.end(),
-                         [&](int a, int b) { return text(b) < text(a); });
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const TKey& a, const TKey& b) { return b.text < a.text; });
     }
 
     std::vector<TEraseRow> sorted;
     sorted.reserve(rows_.size());
     std::vector<int> newRowOf(rows_.size());
-    for (size_t i = 0; i < ranking.size(); ++i) {
-        sorted.push_back(std::move(rows_[size_t(ranking[i])]));
-        newRowOf[size_t(ranking[i])] = static_cast<int>(i);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        sorted.push_back(std::move(rows_[size_t(keys[i].row)]));
+        newRowOf[size_t(keys[i].row)] = static_cast<int>(i);
     }
     rows_ = std::move(sorted);
-    RebuildIndex();
-
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& index : before) {
-        after.append(this->index(newRowOf[size_t(index.row())], index.column()));
-    }
-    changePersistentIndexList(before, after);
+    index_.Renumber(newRowOf);
+    MovePersistentIndexes(newRowOf);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return newRowOf;
 }
 
 int TEraseList::rowCount(const QModelIndex& parent) const {
@@ -149,6 +181,58 @@ bool TEraseList::setData(const QModelIndex& index, const QVariant& value, int ro
     rows_[size_t(index.row())].Type = value.toString();
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
+}
+
+TEraseSelection::TEraseSelection(TEraseList* list, QObject* parent)
+    : QItemSelectionModel(list, parent), list_(*list) {}
+
+void TEraseSelection::select(const QItemSelection& selection,
+                             QItemSelectionModel::SelectionFlags command) {
+    const QItemSelectionModel::SelectionFlags adds = Select | Deselect | Toggle;
+    if ((command & Clear) && (command & adds) && hasSelection()) {
+        QItemSelectionModel::select(QItemSelection(), Clear);
+        command &= ~QItemSelectionModel::SelectionFlags(Clear);
+    }
+    QItemSelectionModel::select(selection, command);
+}
+
+std::vector<bool> TEraseSelection::SelectedRows() const {
+    static_assert(kEraseListColumns <= 8, "one bit a column");
+    constexpr unsigned kWholeRow = (1u << kEraseListColumns) - 1;
+    const size_t rows = static_cast<size_t>(list_.RowCount());
+    std::vector<unsigned char> columns(rows, 0);
+    for (const QItemSelectionRange& range : selection()) {
+        if (range.model() != &list_ || range.parent().isValid()) continue;
+        unsigned bits = 0;
+        for (int column = std::max(range.left(), 0);
+             column <= std::min(range.right(), kEraseListColumns - 1); ++column) {
+            bits |= 1u << column;
+        }
+        const size_t bottom = std::min(static_cast<size_t>(range.bottom()) + 1, rows);
+        for (size_t row = static_cast<size_t>(std::max(range.top(), 0)); row < bottom; ++row) {
+            columns[row] |= static_cast<unsigned char>(bits);
+        }
+    }
+    std::vector<bool> selected(rows);
+    for (size_t row = 0; row < rows; ++row) selected[row] = columns[row] == kWholeRow;
+    return selected;
+}
+
+void TEraseSelection::SelectOnly(const std::vector<bool>& rows) {
+    QItemSelection runs;
+    size_t row = 0;
+    while (row < rows.size()) {
+        if (!rows[row]) {
+            ++row;
+            continue;
+        }
+        const size_t first = row;
+        while (row < rows.size() && rows[row]) ++row;
+        runs.append(
+            QItemSelectionRange(list_.index(static_cast<int>(first), 0),
+                                list_.index(static_cast<int>(row) - 1, kEraseListColumns - 1)));
+    }
+    select(runs, ClearAndSelect);
 }
 
 }  // namespace ui

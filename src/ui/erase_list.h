@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QItemSelectionModel>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -34,8 +35,10 @@ class TEraseList : public QAbstractTableModel {
     int AddPaths(const QStringList& paths, const QString& type);
     bool Contains(const QString& path) const;
 
-    // Deletes the rows whose flag is set (flags has one entry per row), from
-    // the last row up; the rows behind a deleted one move up.
+    // Deletes the rows whose flag is set (doomed has one entry per row; rows
+    // past its end stay); the rows behind a deleted one move up and keep
+    // their order, and selections stay with the rows that remain. Costs one
+    // pass over the rows however scattered the deleted ones are.
     void DeleteRows(const std::vector<bool>& doomed);
     void Clear();
 
@@ -44,7 +47,12 @@ class TEraseList : public QAbstractTableModel {
 
     // Sorts the rows themselves by one column's text, code unit by code unit;
     // rows of equal text keep their order. Selections follow their rows.
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Returns where every row went: newRowOf[old row]; empty for a column
+    // that does not sort.
+    std::vector<int> SortRows(int column, Qt::SortOrder order);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override {
+        SortRows(column, order);
+    }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -56,12 +64,47 @@ class TEraseList : public QAbstractTableModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
   private:
+    // Up to this many removed stretches are reported one by one, which lets
+    // views keep their current row; more are reported as one layout change.
+    static constexpr int kFewStretches = 4;
+    static constexpr int kGone = -1;
+
     static const QString& CellText(const TEraseRow& row, int column);
-    void RemoveRange(int first, int last);
-    void RebuildIndex();
+    // newRowOf[old row] is the row's new place, or kGone.
+    void RemoveStretches(const std::vector<int>& newRowOf);
+    void RemoveScattered(const std::vector<int>& newRowOf);
+    void MovePersistentIndexes(const std::vector<int>& newRowOf);
 
     std::vector<TEraseRow> rows_;
     TPathIndex index_;
+};
+
+// The selection over the erase list's rows. The stock selection model
+// compares an old and a new selection range by range, which a scattered
+// selection of many rows turns into a square when one command replaces it
+// (select all, or a click that clears it); and its test for one row walks
+// every range. Both are made linear here.
+class TEraseSelection : public QItemSelectionModel {
+    Q_OBJECT
+  public:
+    explicit TEraseSelection(TEraseList* list, QObject* parent = nullptr);
+
+    using QItemSelectionModel::select;
+    // A command that clears the selection before it selects clears it on
+    // its own first: against an empty side the comparison is free. Views
+    // see the clearing and the new selection as two changes.
+    void select(const QItemSelection& selection,
+                QItemSelectionModel::SelectionFlags command) override;
+
+    // One flag per row of the list: whether all of the row's columns are
+    // selected. One pass over the ranges and the rows.
+    std::vector<bool> SelectedRows() const;
+    // Makes the flagged rows the whole selection, one range for each run of
+    // them.
+    void SelectOnly(const std::vector<bool>& rows);
+
+  private:
+    const TEraseList& list_;
 };
 
 }  // namespace ui

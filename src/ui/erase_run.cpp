@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/attributes.h"
-#include "platform/fs.h"
+#include "platform/entry.h"
 #include "shred/report_text.h"
 #include "walk/folder_report.h"
 #include "walk/wipe_folder.h"
@@ -14,11 +14,13 @@ namespace ui {
 
 namespace {
 
-// Size of a regular file for the progress total; 0 for anything else.
+// Size of a regular file for the progress total; 0 for anything else. Only
+// looks (a handle that opens nothing for reading or writing).
 qint64 SizeOf(const std::string& path) {
-    platform::FindData data;
-    if (platform::FindFile(path, platform::kSearchMaskFiles, data) != 0) return 0;
-    return static_cast<qint64>(data.size);
+    uint32_t error = 0;
+    const platform::HeldEntry entry = platform::HeldEntry::Hold(path, error);
+    if (!entry.IsHeld() || entry.Kind() != platform::EntryKind::kRegular) return 0;
+    return static_cast<qint64>(entry.Status().size);
 }
 
 }  // namespace
@@ -160,8 +162,18 @@ void TEraseRun::EraseFileRow(int row) {
     outcome_.failures.push_back({row, path, shred::DescribeNotErased(report), {}});
 }
 
+// A folder that is not there is passed over like a missing file; one the
+// walk would refuse outright gets the plain reason.
 void TEraseRun::EraseFolderRow(int row) {
     const std::string& path = rows_[size_t(row)].path;
+    if (platform::KindOf(path) == platform::EntryKind::kMissing) {
+        ++outcome_.erased;
+        return;
+    }
+    if (const std::optional<std::string> refusal = walk::RefusedFolder(path)) {
+        outcome_.failures.push_back({row, path, *refusal, {}});
+        return;
+    }
     TRowFailure failure{row, path, {}, {}};
     TRowFolderHandler handler(*this, failure);
     if (walk::EraseFolderRow(path, handler)) {

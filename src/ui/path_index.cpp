@@ -23,6 +23,33 @@ void TPathIndex::Clear() {
     used_ = 0;
 }
 
+void TPathIndex::Renumber(const std::vector<int>& newRowOf) {
+    size_t kept = 0;
+    for (const TSlot& slot : slots_) {
+        if (slot.rowPlusOne != 0 && newRowOf[slot.rowPlusOne - 1] >= 0) ++kept;
+    }
+    if (kept == used_) {
+        for (TSlot& slot : slots_) {
+            if (slot.rowPlusOne != 0) {
+                slot.rowPlusOne = static_cast<uint32_t>(newRowOf[slot.rowPlusOne - 1]) + 1;
+            }
+        }
+        return;
+    }
+    // Linear probing cannot simply free a slot, so the survivors move into a
+    // table sized for them.
+    std::vector<TSlot> old = std::move(slots_);
+    size_t size = kFirstSize;
+    while (2 * kept > size) size *= 2;
+    slots_.assign(size, TSlot{});
+    for (const TSlot& slot : old) {
+        if (slot.rowPlusOne == 0) continue;
+        const int row = newRowOf[slot.rowPlusOne - 1];
+        if (row >= 0) Place(TSlot{slot.hash, static_cast<uint32_t>(row) + 1});
+    }
+    used_ = kept;
+}
+
 void TPathIndex::Place(TSlot slot) {
     const size_t mask = slots_.size() - 1;
     size_t i = slot.hash & mask;
@@ -32,7 +59,7 @@ void TPathIndex::Place(TSlot slot) {
 
 void TPathIndex::Grow() {
     std::vector<TSlot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : 2 * old.size(), TSlot{});
+    slots_.assign(old.empty() ? kFirstSize : 2 * old.size(), TSlot{});
     for (const TSlot& slot : old) {
         if (slot.rowPlusOne != 0) Place(slot);
     }

@@ -38,12 +38,18 @@ class TPathIndex {
     void Insert(uint32_t hash, int row);
     void Clear();
     size_t Size() const { return used_; }
+    // Moves every indexed row r to newRowOf[r], or drops it where that is
+    // negative. The stored hashes are reused, so no path is read again; a
+    // pure reordering rewrites the slots in place.
+    void Renumber(const std::vector<int>& newRowOf);
 
   private:
     struct TSlot {
         uint32_t hash = 0;
         uint32_t rowPlusOne = 0;  // 0: free
     };
+
+    static constexpr size_t kFirstSize = 1024;
 
     void Place(TSlot slot);
     void Grow();

@@ -9,10 +9,12 @@
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTableView>
 #include <QThread>
+#include <algorithm>
 #include <exception>
 
 #include "platform/attributes.h"
@@ -59,6 +61,8 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
     connect(&list_, &QAbstractItemModel::rowsInserted, this, &TfrmWipe::UpdateActions);
     connect(&list_, &QAbstractItemModel::rowsRemoved, this, &TfrmWipe::UpdateActions);
     connect(&list_, &QAbstractItemModel::modelReset, this, &TfrmWipe::UpdateActions);
+    // A scattered removal is reported as a layout change.
+    connect(&list_, &QAbstractItemModel::layoutChanged, this, &TfrmWipe::UpdateActions);
     connect(gvConvert->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmWipe::UpdateActions);
     UpdateActions();
@@ -99,22 +103,36 @@ void TfrmWipe::actAddFilesExecute() {
 }
 
 void TfrmWipe::SetOutputFolder1Click() {
-    DeleteRows(SelectedRows());
+    DeleteRows(SelectedRows(), false);
 }
 
 void TfrmWipe::OpenOutputFolder1Click() {
     std::vector<bool> unselected = SelectedRows();
     unselected.flip();
-    DeleteRows(unselected);
+    DeleteRows(unselected, true);
 }
 
-// Every removed stretch of rows reports itself, and the selection with it;
-// the enable rules are worked out once, after the last stretch, instead of
-// once per stretch over the whole selection.
-void TfrmWipe::DeleteRows(const std::vector<bool>& doomed) {
+// The rows that stay after either removal lie all on one side of the
+// selection: all of them were selected, or none.
+void TfrmWipe::DeleteRows(const std::vector<bool>& doomed, bool keptSelected) {
+    WithSelectionLetGo([&] {
+        list_.DeleteRows(doomed);
+        return std::vector<bool>(static_cast<size_t>(list_.RowCount()), keptSelected);
+    });
+}
+
+// Carried through a removal or a sort range by range, a scattered selection
+// would cost several times the change itself; let go and laid again, it costs
+// one pass. Hidden meanwhile, the grid skips working out which cells each
+// range touches and repaints as a whole. The enable rules are worked out once,
+// after the last change.
+void TfrmWipe::WithSelectionLetGo(const std::function<std::vector<bool>()>& change) {
     {
         const QScopedValueRollback<bool> held(actionUpdatesHeld_, true);
-        list_.DeleteRows(doomed);
+        gvConvert->setUpdatesEnabled(false);
+        const auto repaint = qScopeGuard([this] { gvConvert->setUpdatesEnabled(true); });
+        selection_->clearSelection();
+        selection_->SelectOnly(change());
     }
     UpdateActions();
 }
@@ -124,15 +142,12 @@ void TfrmWipe::DeleteAll1Click() {
 }
 
 std::vector<bool> TfrmWipe::SelectedRows() const {
-    std::vector<bool> selected(static_cast<size_t>(list_.RowCount()), false);
-    for (const QModelIndex& index : gvConvert->selectionModel()->selectedRows()) {
-        selected[static_cast<size_t>(index.row())] = true;
-    }
-    return selected;
+    return selection_->SelectedRows();
 }
 
 int TfrmWipe::SelectedCount() const {
-    return static_cast<int>(gvConvert->selectionModel()->selectedRows().size());
+    const std::vector<bool> selected = SelectedRows();
+    return static_cast<int>(std::count(selected.begin(), selected.end(), true));
 }
 
 void TfrmWipe::gvConvertHeaderClick(int column) {
@@ -141,7 +156,16 @@ void TfrmWipe::gvConvertHeaderClick(int column) {
     sortColumn_ = column;
     sortOrder_ = again ? Qt::DescendingOrder : Qt::AscendingOrder;
     gvConvert->horizontalHeader()->setSortIndicator(sortColumn_, sortOrder_);
-    list_.sort(sortColumn_, sortOrder_);
+    const std::vector<bool> selected = SelectedRows();
+    WithSelectionLetGo([&] {
+        const std::vector<int> newRowOf = list_.SortRows(sortColumn_, sortOrder_);
+        if (newRowOf.empty()) return selected;
+        std::vector<bool> moved(selected.size());
+        for (size_t row = 0; row < selected.size(); ++row) {
+            moved[size_t(newRowOf[row])] = selected[row];
+        }
+        return moved;
+    });
 }
 
 // --- Enable rules --------------------------------------------------------

@@ -142,7 +142,11 @@ class TfrmWipe : public QMainWindow {
     void actDelallUpdate();
     void ActConvertUpdate();
     std::vector<bool> SelectedRows() const;
-    void DeleteRows(const std::vector<bool>& doomed);
+    // keptSelected: whether the rows that stay were all selected (else none).
+    void DeleteRows(const std::vector<bool>& doomed, bool keptSelected);
+    // Runs change, which returns the rows to select afterwards, with the
+    // selection cleared.
+    void WithSelectionLetGo(const std::function<std::vector<bool>()>& change);
     void gvConvertHeaderClick(int column);
     void gvConvertClick(const QModelIndex& index);
 
@@ -158,6 +162,7 @@ class TfrmWipe : public QMainWindow {
 
     TDialogs& dialogs_;
     TEraseList list_;
+    TEraseSelection* selection_ = nullptr;  // gvConvert's, owned by it
     TMethodFlags flags_;
     TWipeDispatch dispatch_;
     std::string settingsPath_;  // empty: looked up

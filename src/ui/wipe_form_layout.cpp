@@ -105,6 +105,10 @@ void TfrmWipe::CreateGrid(QWidget* client) {
     gvConvert->setObjectName(QStringLiteral("gvConvert"));
     gvConvert->setGeometry(6, 81, 707, 400);
     gvConvert->setModel(&list_);
+    QItemSelectionModel* stock = gvConvert->selectionModel();
+    selection_ = new TEraseSelection(&list_, gvConvert);
+    gvConvert->setSelectionModel(selection_);
+    delete stock;
     gvConvert->setItemDelegate(new TBoldSelectionDelegate(gvConvert));
     gvConvert->setSelectionBehavior(QAbstractItemView::SelectRows);
     gvConvert->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -1,6 +1,17 @@
 #include "walk/folder_report.h"
 
+#include <cstdint>
+
+#include "platform/errors.h"
+#include "platform/folder.h"
+
 namespace walk {
+
+std::optional<std::string> RefusedFolder(const std::string& path) {
+    uint32_t refused = 0;
+    if (platform::HeldFolder::Hold(path, refused).IsHeld()) return std::nullopt;
+    return platform::ErrorText(refused);
+}
 
 void TFolderTally::EndedAt(const std::string& path, const std::string& what,
                            const std::string& leftAs) {

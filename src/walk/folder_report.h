@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace walk {
@@ -14,6 +15,11 @@ class EWalkStopped : public std::exception {
   public:
     const char* what() const noexcept override { return "stopped"; }
 };
+
+// Why the walk would refuse the folder path names outright (a link, not a
+// folder, the root folder, a pseudo file system, ...), in the platform's
+// plain words; nothing when it can be held. Only looks.
+std::optional<std::string> RefusedFolder(const std::string& path);
 
 // Counts the entries a walk could not erase and remembers what ended it.
 class TFolderTally {

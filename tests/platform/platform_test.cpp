@@ -12,8 +12,10 @@
 
 #include "platform/attributes.h"
 #include "platform/directory.h"
+#include "platform/entry.h"
 #include "platform/errors.h"
 #include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/seams.h"
@@ -177,76 +179,126 @@ TEST_F(PlatformTest, WriteAndFlushSeamsFailOrPretend) {
     EXPECT_EQ(Read(path), "0123456789");
 }
 
-TEST_F(PlatformTest, MoveNeverReplacesAndDeleteRemovesLinksOnly) {
-    const std::string a = Make("a", "A");
+TEST_F(PlatformTest, DeleteRemovesLinksOnlyAndRefusesFolders) {
     const std::string b = Make("b", "B");
-    uint32_t error = 0;
-    EXPECT_FALSE(MoveFile(a, b, &error));
-    EXPECT_EQ(error, kErrorFileExists);
-    EXPECT_EQ(Read(b), "B");
-    EXPECT_TRUE(MoveFile(a, root_ + "/c"));
-    EXPECT_EQ(Read(root_ + "/c"), "A");
-
     fs::create_symlink(b, root_ + "/link");
     ::chmod(b.c_str(), 0444);
     EXPECT_TRUE(DeleteFile(root_ + "/link"));
     EXPECT_EQ(Read(b), "B");
     fs::create_directory(root_ + "/dir");
+    uint32_t error = 0;
     EXPECT_FALSE(DeleteFile(root_ + "/dir", &error));
     EXPECT_EQ(error, kErrorAccessDenied);
 }
 
-TEST_F(PlatformTest, FindFileReportsTheEntryOrTheCode) {
-    const std::string path = Make("file", std::string(1000, 'z'));
+TEST_F(PlatformTest, HoldReportsWhatANameIsWithoutFollowingIt) {
+    const std::string file = Make("file", std::string(1000, 'z'));
     fs::create_directory(root_ + "/dir");
-    FindData data{};
-    ASSERT_EQ(FindFile(path, kSearchMaskFiles, data), kErrorSuccess);
-    EXPECT_EQ(data.name, "file");
-    EXPECT_EQ(data.size, 1000u);
-    EXPECT_EQ(data.attributes, kAttrArchive);
-    EXPECT_EQ(FindFile(root_ + "/dir", kSearchMaskFiles, data), kErrorNoMoreFiles);
-    EXPECT_EQ(FindFile(root_ + "/dir", kSearchMaskFiles | kAttrDirectory, data), kErrorSuccess);
-    EXPECT_EQ(FindFile(root_ + "/missing", kSearchMaskFiles, data), kErrorFileNotFound);
-    EXPECT_EQ(FindFile(root_ + "/missing/x", kSearchMaskFiles, data), kErrorFileNotFound);
-    EXPECT_EQ(FindFile(path + "/x", kSearchMaskFiles, data), kErrorPathNotFound);
+    fs::create_symlink(root_ + "/dir", root_ + "/link");
+    struct Case {
+        std::string path;
+        uint32_t error;
+        EntryKind kind;
+    };
+    for (const Case& c : {Case{file, kErrorSuccess, EntryKind::kRegular},
+                          Case{root_ + "/dir", kErrorSuccess, EntryKind::kDirectory},
+                          Case{root_ + "/dir/", kErrorSuccess, EntryKind::kDirectory},
+                          Case{root_ + "/link", kErrorSuccess, EntryKind::kSymlink},
+                          Case{root_ + "/link/", kErrorCantResolve, EntryKind::kMissing},
+                          Case{file + "/", kErrorPathNotFound, EntryKind::kMissing},
+                          Case{root_ + "/missing", kErrorFileNotFound, EntryKind::kMissing},
+                          Case{root_ + "/missing/x", kErrorPathNotFound, EntryKind::kMissing},
+                          Case{file + "/x", kErrorPathNotFound, EntryKind::kMissing}}) {
+        SCOPED_TRACE(c.path);
+        uint32_t error = 0;
+        const HeldEntry entry = HeldEntry::Hold(c.path, error);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(entry.IsHeld(), c.error == kErrorSuccess);
+        if (entry.IsHeld()) {
+            EXPECT_EQ(entry.Kind(), c.kind);
+        }
+    }
+    uint32_t error = 0;
+    const HeldEntry entry = HeldEntry::Hold(file, error);
+    EXPECT_EQ(entry.Status().size, 1000);
+    EXPECT_EQ(entry.Attributes(), kAttrArchive);
+    EXPECT_EQ(entry.FileSystem().fileSystemClass, FileSystemClass::kStorage);
 }
 
-TEST_F(PlatformTest, DirectoryWalkPrimitives) {
+// Renames never replace, and like every later step they refuse to act once
+// the name names something else than the entry that was held.
+TEST_F(PlatformTest, HeldEntryRenamesAndRemovesOnlyWhatItHolds) {
+    const std::string a = Make("a", "A");
+    const std::string b = Make("b", "B");
+    uint32_t error = 0;
+    HeldEntry entry = HeldEntry::Hold(a, error);
+    ASSERT_TRUE(entry.IsHeld());
+    EXPECT_FALSE(entry.Rename("b", &error));
+    EXPECT_EQ(error, kErrorFileExists);
+    EXPECT_EQ(Read(b), "B");
+    EXPECT_TRUE(entry.Rename("c"));
+    EXPECT_EQ(entry.Path(), root_ + "/c");
+    EXPECT_EQ(Read(root_ + "/c"), "A");
+
+    // Someone puts another file under the name the entry has now.
+    fs::rename(root_ + "/c", root_ + "/moved");
+    Make("c", "someone else's");
+    EXPECT_FALSE(entry.Rename("d", &error));
+    EXPECT_EQ(error, kErrorEntryReplaced);
+    EXPECT_FALSE(entry.Remove(&error));
+    EXPECT_EQ(error, kErrorEntryReplaced);
+    EXPECT_EQ(Read(root_ + "/c"), "someone else's");
+    File file = entry.OpenForIo(FileAccess::kRead, 0, error);
+    ASSERT_TRUE(file.IsOpen()) << "the held inode itself can still be reached";
+    char byte = 0;
+    EXPECT_EQ(file.Read(&byte, 1), 1);
+    EXPECT_EQ(byte, 'A');
+}
+
+TEST_F(PlatformTest, FolderStepsNeverFollowALinkAndProveWhereTheyGo) {
     Make("one");
     fs::create_directory(root_ + "/sub");
     fs::create_directory(root_ + "/elsewhere");
     fs::create_symlink(root_ + "/elsewhere", root_ + "/link");
+    uint32_t error = 0;
+    HeldFolder folder = HeldFolder::Hold(root_, error);
+    ASSERT_TRUE(folder.IsHeld());
 
     CurrentDirectoryGuard outer;
     const std::string before = GetCurrentDirectory();
     {
         CurrentDirectoryGuard guard;
-        ASSERT_TRUE(SetCurrentDirectory(root_));
-        DirectorySearch search;
-        ASSERT_TRUE(search.Start());
+        ASSERT_TRUE(folder.Enter());
+        FolderReader reader;
+        ASSERT_TRUE(reader.Open());
         std::set<std::string> names;
-        FindData data{};
-        while (search.Next(data)) names.insert(data.name);
+        FolderEntry entry;
+        while (reader.Next(entry)) names.insert(entry.name);
         EXPECT_EQ(names, (std::set<std::string>{".", "..", "one", "sub", "elsewhere", "link"}));
 
-        uint32_t error = 0;
-        EXPECT_FALSE(EnterDirectoryNoFollow("link", &error));
+        FolderIdentity inside;
+        EXPECT_FALSE(EnterSubFolder("link", folder.Identity(), inside, &error));
+        EXPECT_EQ(error, kErrorCantResolve);
         EXPECT_EQ(GetCurrentDirectory(), root_);
         seams::SetEnterDirectoryHook([&](const std::string& name) {
             fs::remove(root_ + "/" + name);
             fs::create_directory_symlink(root_ + "/elsewhere", root_ + "/" + name);
         });
-        EXPECT_FALSE(EnterDirectoryNoFollow("sub", &error));
+        EXPECT_FALSE(EnterSubFolder("sub", folder.Identity(), inside, &error));
         EXPECT_EQ(GetCurrentDirectory(), root_);
         seams::ResetAll();
-        ASSERT_TRUE(EnterDirectoryNoFollow("elsewhere"));
+        ASSERT_TRUE(EnterSubFolder("elsewhere", folder.Identity(), inside));
         EXPECT_EQ(GetCurrentDirectory(), root_ + "/elsewhere");
+        EXPECT_FALSE(EnterParentFolder(inside, &error));
+        EXPECT_EQ(error, kErrorFolderMoved);
+        ASSERT_TRUE(EnterParentFolder(folder.Identity()));
+        EXPECT_EQ(GetCurrentDirectory(), root_);
+        EXPECT_FALSE(RemoveSubFolder("elsewhere", folder.Identity(), &error));
+        EXPECT_EQ(error, kErrorEntryReplaced);
+        EXPECT_TRUE(RemoveSubFolder("elsewhere", inside));
     }
     EXPECT_EQ(GetCurrentDirectory(), before);
-    EXPECT_TRUE(RemoveDirectory(root_ + "/elsewhere"));
-    uint32_t error = 0;
-    EXPECT_FALSE(RemoveDirectory(root_ + "/elsewhere", &error));
-    EXPECT_EQ(error, kErrorFileNotFound);
+    EXPECT_FALSE(fs::exists(root_ + "/elsewhere"));
 }
 
 TEST(Runtime, GeneratorRepeatsFromAKnownStateAndStaysInBounds) {
@@ -264,6 +316,69 @@ TEST(Runtime, GeneratorRepeatsFromAKnownStateAndStaysInBounds) {
     EXPECT_EQ(seen.size(), 36u);
     EXPECT_EQ(Random(0), 0u);
     EXPECT_EQ(Random(1), 0u);
+}
+
+// A jump must land where stepping lands. Stepping 2^40 times is out of reach,
+// so that jump is checked against 2^20 jumps of 2^20 steps (2^20 itself being
+// checked by stepping), and the largest jump against the generator's period
+// of 2^64: one more step brings it back to where it started.
+TEST(Runtime, SkipLandsWhereSteppingLands) {
+    struct Case {
+        uint64_t steps;
+        uint64_t chunk;   // reach steps by steps / chunk jumps of chunk steps
+        bool fullCircle;  // steps + 1 is the period
+    };
+    const uint64_t kMillion = uint64_t{1} << 20;
+    for (const Case& c : {Case{0, 1, false}, Case{1, 1, false}, Case{2, 1, false},
+                          Case{3, 1, false}, Case{1000, 1, false}, Case{65535, 1, false},
+                          Case{65536, 1, false}, Case{kMillion + 7, 1, false},
+                          Case{uint64_t{1} << 40, kMillion, false}, Case{~uint64_t{0}, 0, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.steps << " steps");
+        RandomGenerator start;
+        start.Seed(20261212);
+        RandomGenerator jumped = start;
+        jumped.Skip(c.steps);
+
+        RandomGenerator walked = start;
+        if (c.fullCircle) {
+            jumped.Next();
+            EXPECT_EQ(jumped, start);
+            continue;
+        }
+        for (uint64_t done = 0; done < c.steps; done += c.chunk) {
+            if (c.chunk == 1) {
+                walked.Next();
+            } else {
+                walked.Skip(c.chunk);
+            }
+        }
+        EXPECT_EQ(jumped, walked);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(jumped.Next(), walked.Next());
+    }
+}
+
+TEST(Runtime, SnapshotDrawsWhatTheProcessGeneratorDrawsWithoutMovingIt) {
+    RandomSeed(99);
+    RandomGenerator snapshot = RandomSnapshot();
+    const RandomGenerator untouched = snapshot;
+    for (const uint32_t bound : {1024u, 65436u, 36u, 0u, 1u}) {
+        EXPECT_EQ(snapshot.Random(bound), Random(bound)) << "bound " << bound;
+    }
+    EXPECT_EQ(RandomSnapshot(), snapshot);
+
+    RandomSeed(99);
+    EXPECT_EQ(RandomSnapshot(), untouched);
+    RandomSkip(65536);
+    RandomGenerator stepped = untouched;
+    for (int i = 0; i < 65536; ++i) stepped.Random(1024);
+    EXPECT_EQ(RandomSnapshot(), stepped);
+    EXPECT_EQ(Random(65436), stepped.Random(65436));
+
+    RandomGenerator seeded;
+    seeded.Seed(99);
+    EXPECT_EQ(seeded, untouched);
+    static_assert(IsOneStepBound(1) && IsOneStepBound(1024) && IsOneStepBound(1u << 31));
+    static_assert(!IsOneStepBound(0) && !IsOneStepBound(36) && !IsOneStepBound(65436));
 }
 
 TEST(Runtime, CaseInsensitiveCompare) {

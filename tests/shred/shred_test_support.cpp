@@ -1,5 +1,7 @@
 #include "shred_test_support.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -46,8 +48,10 @@ bool AllBytesAre(const std::string& bytes, uint8_t value) {
 void ShredTest::SetUp() {
     platform::seams::ResetAll();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // Parameterised tests have "/" in their names.
-    std::string leaf = "rivuva-shred-" + std::string(info->test_suite_name()) + "-" + info->name();
+    // Parameterised tests have "/" in their names. The process id keeps two
+    // runs of the suite (two build trees) out of each other's folders.
+    std::string leaf = "rivuva-shred-" + std::string(info->test_suite_name()) + "-" + info->name() +
+                       "-" + std::to_string(::getpid());
     std::replace(leaf.begin(), leaf.end(), '/', '_');
     dir_ = fs::temp_directory_path() / leaf;
     fs::remove_all(dir_);

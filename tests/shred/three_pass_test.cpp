@@ -6,7 +6,9 @@
 #include <set>
 
 #include "platform/errors.h"
+#include "platform/file.h"
 #include "platform/runtime.h"
+#include "platform/seams.h"
 #include "shred_test_support.h"
 
 namespace shred::testing {
@@ -80,6 +82,103 @@ TEST_F(ThreePassTest, PassesWriteZerosOnesThenTheRandomBufferFromShiftingOffsets
         expected[j] = static_cast<char>((*random)[(offsets.back() + j) % kPatternBufferSize]);
     }
     EXPECT_EQ(ReadFile(file), expected);
+}
+
+// The passes as they were written when the whole random buffer was drawn
+// before the start offsets: the file after every pass, then the next draws.
+struct TPassContents {
+    std::vector<std::string> passes;
+    std::vector<uint32_t> nextDraws;
+};
+
+std::vector<uint32_t> NextDraws() {
+    std::vector<uint32_t> draws;
+    for (const uint32_t bound : {1024u, 65436u, 36u, 1u << 31}) {
+        draws.push_back(platform::Random(bound));
+    }
+    return draws;
+}
+
+TPassContents EagerPasses(size_t size, int32_t passes) {
+    auto random = std::make_unique<TPatternBuffer>();
+    FillRandomBuffer(*random);
+    TPassContents contents;
+    uint32_t offset = 0;
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        const uint32_t previous = offset;
+        do {
+            offset = platform::Random(kStartOffsetBound);
+        } while (offset == previous);
+        std::string content(size, pass == 0 ? '\x00' : '\xFF');
+        if (pass >= 2) {
+            for (size_t j = 0; j < size; ++j) {
+                content[j] = static_cast<char>((*random)[(offset + j) % kPatternBufferSize]);
+            }
+        }
+        contents.passes.push_back(std::move(content));
+    }
+    contents.nextDraws = NextDraws();
+    return contents;
+}
+
+enum class TEntry { kOverwriteFile, kStreamWithFilledBuffer };
+
+// Runs the passes through entry and records the file after every flushed
+// pass, then the next draws.
+TPassContents WrittenPasses(TEntry entry, const fs::path& file, uint8_t passes) {
+    TPassContents written;
+    platform::seams::SetFlushHook([&written](const std::string& path) {
+        written.passes.push_back(ReadFile(path));
+        return 0u;
+    });
+    bool ok = false;
+    if (entry == TEntry::kOverwriteFile) {
+        ok = OverwriteFile(file.string(), passes, nullptr);
+    } else {
+        auto buffer = std::make_unique<TPatternBuffer>();
+        FillRandomBuffer(*buffer);
+        uint32_t error = 0;
+        platform::File stream = platform::File::Open(
+            file.string(), platform::FileAccess::kReadWrite,
+            platform::FileDisposition::kOpenExisting, platform::kFileFlagNone, error);
+        ok = stream.IsOpen() && OverwriteStream(stream, *buffer, passes, nullptr);
+    }
+    platform::seams::ResetAll();
+    EXPECT_TRUE(ok);
+    written.nextDraws = NextDraws();
+    return written;
+}
+
+// The random buffer is only computed where a pass reads it; what reaches the
+// file, pass after pass, and every later draw must stay as they were, also
+// through the entry point that takes a filled buffer.
+TEST_F(ThreePassTest, PassesAndLaterDrawsAreThoseOfTheWholeBufferDrawnFirst) {
+    const fs::path file = Path("victim");
+    for (const TEntry entry : {TEntry::kOverwriteFile, TEntry::kStreamWithFilledBuffer}) {
+        for (const size_t size : {0, 50, 4096, 65536, 200000}) {
+            for (const uint8_t passes : {3, 10}) {
+                for (const uint64_t seed : {1, 2, 3}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << (entry == TEntry::kOverwriteFile ? "file" : "stream")
+                                 << ", size " << size << ", passes " << int{passes} << ", seed "
+                                 << seed);
+                    platform::RandomSeed(seed);
+                    const TPassContents expected = EagerPasses(size, passes);
+                    WriteFile(file, SampleContent(size));
+                    platform::RandomSeed(seed);
+                    const TPassContents written = WrittenPasses(entry, file, passes);
+
+                    ASSERT_EQ(written.passes.size(), expected.passes.size());
+                    for (size_t pass = 0; pass < expected.passes.size(); ++pass) {
+                        // Not EXPECT_EQ: a failure would print 200,000 bytes twice.
+                        EXPECT_TRUE(written.passes[pass] == expected.passes[pass])
+                            << "pass " << pass + 1;
+                    }
+                    EXPECT_EQ(written.nextDraws, expected.nextDraws);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ThreePassTest, FillRandomBufferUsesTheLowBitsOfDrawsBelow1024) {

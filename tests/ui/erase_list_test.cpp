@@ -4,6 +4,9 @@
 
 #include <QItemSelectionModel>
 #include <QPersistentModelIndex>
+#include <QSignalSpy>
+#include <algorithm>
+#include <vector>
 
 #include "ui/texts.h"
 
@@ -39,6 +42,77 @@ TEST(EraseList, DeletedPathsCanBeAddedAgain) {
     EXPECT_FALSE(list.Contains("/0"));
     EXPECT_EQ(list.AddPaths({"/0"}, kFileType), 1);
 }
+
+struct RemovalCase {
+    const char* name;
+    int rows;
+    std::vector<bool> doomed;  // may be shorter than the list
+    std::vector<int> kept;     // in their new order
+    int removalReports;        // rowsRemoved signals; 0: one layout change
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EraseListRemoval : public ::testing::TestWithParam<RemovalCase> {};
+
+// Whether the removal is reported stretch by stretch or as one layout change,
+// the rows that stay keep their order, the duplicate test and the indexes
+// the views hold follow them, and a selection stays with the rows it covered.
+TEST_P(EraseListRemoval, KeepsTheRestInOrderAndTheIndexesWithIt) {
+    const RemovalCase& c = GetParam();
+    TEraseList list;
+    QStringList paths;
+    for (int i = 0; i < c.rows; ++i) paths << QStringLiteral("/r/%1").arg(i);
+    list.AddPaths(paths, kFileType);
+    std::vector<QPersistentModelIndex> held;
+    for (int row = 0; row < c.rows; ++row) held.emplace_back(list.index(row, row % 2));
+    QItemSelectionModel selection(&list);
+    for (int row = 0; row < c.rows; row += 3) {
+        selection.select(list.index(row, 0),
+                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QSignalSpy removals(&list, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy layouts(&list, &QAbstractItemModel::layoutChanged);
+
+    list.DeleteRows(c.doomed);
+
+    QStringList expected;
+    for (int row : c.kept) expected << paths[row];
+    EXPECT_EQ(Paths(list), expected);
+    EXPECT_EQ(removals.count(), c.removalReports);
+    EXPECT_EQ(layouts.count(), c.removalReports == 0 && c.kept.size() < size_t(c.rows) ? 1 : 0);
+    for (int row = 0; row < c.rows; ++row) {
+        const auto at = std::find(c.kept.begin(), c.kept.end(), row);
+        const bool stays = at != c.kept.end();
+        EXPECT_EQ(list.Contains(paths[row]), stays) << row;
+        ASSERT_EQ(held[size_t(row)].isValid(), stays) << row;
+        if (!stays) continue;
+        EXPECT_EQ(held[size_t(row)].row(), at - c.kept.begin()) << row;
+        EXPECT_EQ(held[size_t(row)].column(), row % 2) << row;
+        const bool selected = row % 3 == 0;
+        EXPECT_EQ(selection.isRowSelected(held[size_t(row)].row()), selected) << row;
+    }
+    EXPECT_EQ(list.AddPaths(paths, kFileType), c.rows - static_cast<int>(c.kept.size()));
+}
+
+constexpr bool o = false, X = true;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EraseListRemoval,
+    ::testing::Values(
+        RemovalCase{"Nothing", 4, {o, o, o, o}, {0, 1, 2, 3}, 0},
+        RemovalCase{"OneStretchInTheMiddle", 6, {o, X, X, X, o, o}, {0, 4, 5}, 1},
+        RemovalCase{"Everything", 3, {X, X, X}, {}, 1},
+        RemovalCase{"FourStretchesOneByOne", 9, {X, o, X, o, X, X, o, o, X}, {1, 3, 6, 7}, 4},
+        RemovalCase{"FiveStretchesAtOnce", 10, {X, o, X, o, X, X, o, X, o, X}, {1, 3, 6, 8}, 0},
+        RemovalCase{"RowsPastTheFlagsStay",
+                    14,
+                    {o, X, o, X, o, X, o, X, o, X, o, X},
+                    {0, 2, 4, 6, 8, 10, 12, 13},
+                    0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EraseList, SortsByCodeUnitAndKeepsEqualRowsInOrder) {
     TEraseList list;

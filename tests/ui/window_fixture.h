@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -120,6 +121,14 @@ class WindowTest : public ::testing::Test {
             selection->select(window->EraseList().index(row, 0),
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
+    }
+    // The selected rows as the stock selection model sees them, top down.
+    QStringList SelectedPaths() {
+        QModelIndexList rows = window->gvConvert->selectionModel()->selectedRows();
+        std::sort(rows.begin(), rows.end());
+        QStringList paths;
+        for (const QModelIndex& index : rows) paths << window->EraseList().Row(index.row()).Path;
+        return paths;
     }
     QStringList Paths() {
         QStringList paths;

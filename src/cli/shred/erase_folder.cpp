@@ -1,6 +1,7 @@
 #include "cli/shred/erase_folder.h"
 
 #include <exception>
+#include <optional>
 
 #include "platform/directory.h"
 #include "platform/fs.h"
@@ -83,6 +84,12 @@ bool EraseFolderPath(const std::string& path, TRunContext& context) {
         context.lines.Failure(path,
                               "the current folder cannot be determined, so a relative path "
                               "cannot be resolved; give the full path");
+        return false;
+    }
+    // A folder the walk would refuse outright gets the plain reason; the
+    // walk holds it again itself and refuses it all the same.
+    if (const std::optional<std::string> refusal = walk::RefusedFolder(path)) {
+        context.lines.Failure(path, *refusal);
         return false;
     }
     TFolderReporter reporter(context);
