@@ -115,10 +115,13 @@ void TProgressBox::AddToTotal(qint64 bytes) {
     ShowBytes();
 }
 
+// The clock is shown afresh with every new position too, so that it always
+// agrees with the rate beside it.
 void TProgressBox::SetPosition(int percent) {
     percent_ = qBound(0, percent, 100);
     bar_->setValue(percent_);
     ShowBytes();
+    ShowElapsed();
 }
 
 void TProgressBox::ShowStopping() {
