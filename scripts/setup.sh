@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   clang libclang-rt-14-dev
   xvfb xauth x11vnc fonts-dejavu-core
+  fonts-wqy-microhei
   coreutils time
   dpkg-dev file lintian man-db
 )

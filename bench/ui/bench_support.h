@@ -23,6 +23,8 @@ class TSelectionDialogs : public ui::TDialogs {
     void Information(QWidget*, const QString&) override {}
     bool Confirm(QWidget*, const QString&) override { return false; }
     void Error(QWidget*, const QString&) override {}
+    bool AskStop(QWidget*, const QString&) override { return false; }
+    void Result(QWidget*, const QString&, const QString&) override {}
     bool OpenUrl(const QUrl&) override { return false; }
     std::string AskPassword() override { return {}; }
 };

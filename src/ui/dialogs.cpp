@@ -1,16 +1,70 @@
 #include "ui/dialogs.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/enter_password_form.h"
 #include "ui/texts.h"
 
 namespace ui {
 
+namespace {
+
+// Room beside the caption for the title bar's icon and buttons.
+constexpr int kTitleBarExtra = 140;
+
+// A message box sizes itself to its text, and a short text left the caption
+// cut off: the box is made at least as wide as its caption needs.
+void FitCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarExtra;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+int Show(QMessageBox& box) {
+    FitCaption(box);
+    return box.exec();
+}
+
+}  // namespace
+
+TOpenFilesDialog::TOpenFilesDialog(QWidget* parent) : QFileDialog(parent) {
+    setFileMode(QFileDialog::ExistingFiles);
+    // The toolkit's own dialog: it is the one whose check for existing files
+    // can be left out.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setSizeGripEnabled(true);
+}
+
+// A typed name of a file that does not exist is taken as it is; folders and
+// names of existing files go the toolkit's way (a folder is opened).
+void TOpenFilesDialog::accept() {
+    const QStringList files = selectedFiles();
+    const bool anyMissing = std::any_of(
+        files.begin(), files.end(), [](const QString& file) { return !QFileInfo::exists(file); });
+    const bool anyFolder = std::any_of(files.begin(), files.end(),
+                                       [](const QString& file) { return QFileInfo(file).isDir(); });
+    if (!files.isEmpty() && anyMissing && !anyFolder) {
+        QDialog::accept();
+        return;
+    }
+    QFileDialog::accept();
+}
+
 std::optional<QStringList> TQtDialogs::OpenFiles(QWidget* parent) {
-    QStringList files = QFileDialog::getOpenFileNames(parent);
+    TOpenFilesDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
     return files;
 }
@@ -24,18 +78,47 @@ std::optional<QString> TQtDialogs::SelectDirectory(QWidget* parent) {
 
 void TQtDialogs::Information(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, parent);
-    box.exec();
+    Show(box);
 }
 
 bool TQtDialogs::Confirm(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Information, kConfirmCaption, text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return Show(box) == QMessageBox::Yes;
 }
 
 void TQtDialogs::Error(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, kApplicationTitle, text, QMessageBox::Ok, parent);
+    Show(box);
+}
+
+bool TQtDialogs::AskStop(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, kApplicationTitle, text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return Show(box) == QMessageBox::Yes;
+}
+
+// The lines can be many and long (a name left behind by the Military method
+// has 128 characters): they wrap in a read-only text field that scrolls and
+// can be copied from.
+void TQtDialogs::Result(QWidget* parent, const QString& summary, const QString& details) {
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("ResultBox"));
+    box.setWindowTitle(kApplicationTitle);
+    auto* column = new QVBoxLayout(&box);
+    auto* label = new QLabel(summary, &box);
+    label->setWordWrap(true);
+    auto* lines = new QPlainTextEdit(details, &box);
+    lines->setReadOnly(true);
+    lines->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    lines->setMinimumSize(600, 220);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    column->addWidget(label);
+    column->addWidget(lines);
+    column->addWidget(buttons);
     box.exec();
 }
 

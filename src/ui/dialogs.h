@@ -2,6 +2,7 @@
 // opens goes through TDialogs, so tests can answer in place of a person.
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -26,6 +27,12 @@ class TDialogs {
     virtual bool Confirm(QWidget* parent, const QString& text) = 0;
     // Error box with the error's text and the application title.
     virtual void Error(QWidget* parent, const QString& text) = 0;
+    // Whether to stop an erase run that is going on: Yes/No, No the default;
+    // true for Yes.
+    virtual bool AskStop(QWidget* parent, const QString& text) = 0;
+    // The result of an erase run that did not erase everything: a summary
+    // and the lines about each row that stays, with the application title.
+    virtual void Result(QWidget* parent, const QString& summary, const QString& details) = 0;
     // Hands an address to the desktop; false when nothing accepted it.
     virtual bool OpenUrl(const QUrl& url) = 0;
     // Pass-phrase prompt for an enciphered settings file; empty when
@@ -41,8 +48,21 @@ class TQtDialogs : public TDialogs {
     void Information(QWidget* parent, const QString& text) override;
     bool Confirm(QWidget* parent, const QString& text) override;
     void Error(QWidget* parent, const QString& text) override;
+    bool AskStop(QWidget* parent, const QString& text) override;
+    void Result(QWidget* parent, const QString& summary, const QString& details) override;
     bool OpenUrl(const QUrl& url) override;
     std::string AskPassword() override;
+};
+
+// The open-file dialog of Add Files. Like the platform's, it takes a typed
+// name of a file that does not exist (the run passes such a row over).
+class TOpenFilesDialog : public QFileDialog {
+    Q_OBJECT
+  public:
+    explicit TOpenFilesDialog(QWidget* parent);
+
+  public slots:
+    void accept() override;
 };
 
 // The website command and the mail link. Every error on the way is

@@ -26,6 +26,18 @@ inline const QString kConfirmMessage = QStringLiteral(
     "Are you sure you want to erase the file/folder permanently?\n"
     "Please note the file/folder erased can't be recovered.");
 inline const QString kErasingCompleteMessage = QStringLiteral("Erasing complete!");
+// The result of a run that did not erase every row: %1 rows erased of %2.
+inline const QString kErasedSomeMessage =
+    QStringLiteral("Erasing finished, but not everything could be erased: %1 of %2 rows erased.");
+inline const QString kErasingCancelledMessage =
+    QStringLiteral("Erasing was cancelled: %1 of %2 rows erased.");
+inline const QString kErasedWithWarningsMessage =
+    QStringLiteral("Every row was erased, with warnings.");
+inline const QString kNotErasedHeading = QStringLiteral("Not erased:");
+inline const QString kWarningsHeading = QStringLiteral("Warnings:");
+inline const QString kStopErasingQuestion = QStringLiteral(
+    "Erasing is still going on.\nStop erasing and close? The file in hand is left as it is "
+    "when stopped, and the rows not reached yet are not touched.");
 inline const QString kUnknownErrorMessage = QStringLiteral("An unknown error occurred.");
 inline const QString kSelectDirectoryTitle = QStringLiteral("Select directory");
 

@@ -86,9 +86,9 @@ QPushButton:disabled {
 )";
 
 const char* const kMenuStyle = R"(
-QMenuBar {
+QMenuBar, QMenu {
     background: #EEEEEE;
-    font-family: "Microsoft YaHei", "微软雅黑";
+    font-family: "Microsoft YaHei", "微软雅黑", "WenQuanYi Micro Hei";
     font-size: 12px;
 }
 QMenuBar::item {
@@ -101,6 +101,27 @@ QMenuBar::item:selected {
 }
 QMenuBar::item:disabled {
     color: #9A9A9A;
+}
+QMenu {
+    border: 1px solid #A7ABB0;
+    padding: 2px;
+}
+QMenu::item {
+    padding: 4px 24px 4px 24px;
+    border: 1px solid transparent;
+    color: #1E1E1E;
+}
+QMenu::item:selected {
+    background: #D6E5F7;
+    border-color: #99BBE8;
+}
+QMenu::item:disabled {
+    color: #9A9A9A;
+}
+QMenu::separator {
+    height: 1px;
+    background: #C5C5C5;
+    margin: 3px 4px;
 }
 )";
 

@@ -13,6 +13,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTableView>
+#include <QThread>
 #include <algorithm>
 #include <exception>
 
@@ -25,31 +26,23 @@
 #include "ui/pictures.h"
 #include "ui/settings_path.h"
 #include "ui/texts.h"
-#include "walk/wipe_folder.h"
 
 namespace ui {
-
-namespace {
-
-std::string ToNative(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
-
-}  // namespace
 
 TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       dialogs_(dialogs),
-      dispatch_(setup.dispatch
-                    ? std::move(setup.dispatch)
-                    : TWipeDispatch([](const TMethodFlags& flags, const std::string& path,
-                                       const TWipeProgressEvent& onWipe,
-                                       const TPassProgressEvent& onPass) {
-                          return shred::WipeFile(flags, path, onWipe, onPass);
-                      })),
-      settingsPath_(ToNative(setup.settingsPath)) {
+      dispatch_(
+          setup.dispatch
+              ? std::move(setup.dispatch)
+              : TWipeDispatch([](const TMethodFlags& flags, const std::string& path,
+                                 const TWipeProgressEvent& onWipe, const TPassProgressEvent& onPass,
+                                 const TWipeOptions& options, TWipeReport& report) {
+                    return shred::WipeFile(flags, path, onWipe, onPass, options, report);
+                })),
+      settingsPath_(NativePath(setup.settingsPath)) {
     setObjectName(QStringLiteral("frmWipe"));
     setWindowTitle(kApplicationTitle);
     setWindowIcon(ProgramIcon());
@@ -73,14 +66,19 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
     connect(gvConvert->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmWipe::UpdateActions);
     UpdateActions();
+    setAcceptDrops(true);
 
-    // The three-pass overwrite lets the window repaint between passes; the
-    // store's copies let other pending events run. User input waits in both
-    // cases, so nothing can start while a file or the settings are busy.
-    platform::SetPaintPumpHook(
-        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-    platform::SetMessagePumpHook(
-        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // The store's copies let pending events run while the settings are
+    // loaded or saved; user input waits, so nothing can start meanwhile. The
+    // engine runs on a worker thread during an erase run, and events are
+    // this thread's alone: there the hooks do nothing.
+    const platform::PumpHook pump = [] {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
+    platform::SetPaintPumpHook(pump);
+    platform::SetMessagePumpHook(pump);
 
     FormCreate();
 }
@@ -88,24 +86,6 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
 TfrmWipe::~TfrmWipe() {
     platform::SetPaintPumpHook(nullptr);
     platform::SetMessagePumpHook(nullptr);
-}
-
-// --- Progress contract -------------------------------------------------
-
-bool TfrmWipe::WipeFile(const std::string& path) {
-    return dispatch_(
-        flags_, path, [this](int32_t position, bool& cancel) { WipeProgress(position, cancel); },
-        [this](int32_t done, int32_t total, bool& cancel) { PassProgress(done, total, cancel); });
-}
-
-void TfrmWipe::WipeProgress(int32_t position, bool& cancel) {
-    pgbDelete->setValue(position);
-    if (FCancelled) cancel = true;
-}
-
-void TfrmWipe::PassProgress(int32_t passesDone, int32_t /*passesTotal*/, bool& cancel) {
-    pgbDelete->setValue(passesDone);
-    if (FCancelled) cancel = true;
 }
 
 // --- Erase list commands -------------------------------------------------
@@ -118,7 +98,7 @@ void TfrmWipe::ActaddURLExecute() {
 
 void TfrmWipe::actAddFilesExecute() {
     const std::optional<QString> folder = dialogs_.SelectDirectory(this);
-    if (!folder || !platform::DirectoryExists(ToNative(*folder))) return;
+    if (!folder || !platform::DirectoryExists(NativePath(*folder))) return;
     list_.AddPaths({*folder}, kFolderType);
 }
 
@@ -171,6 +151,7 @@ int TfrmWipe::SelectedCount() const {
 }
 
 void TfrmWipe::gvConvertHeaderClick(int column) {
+    if (erasing_) return;
     const bool again = column == sortColumn_ && sortOrder_ == Qt::AscendingOrder;
     sortColumn_ = column;
     sortOrder_ = again ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -185,40 +166,6 @@ void TfrmWipe::gvConvertHeaderClick(int column) {
         }
         return moved;
     });
-}
-
-// --- Erase Now -----------------------------------------------------------
-
-void TfrmWipe::ActConvertExecute() {
-    if (list_.RowCount() == 0) {
-        dialogs_.Information(this, kAddSomethingMessage);
-        return;
-    }
-    if (!dialogs_.Confirm(this, kConfirmMessage)) return;
-    erasing_ = true;
-    const int rows = list_.RowCount();
-    for (int row = 0; row < rows; ++row) EraseRow(row);
-    erasing_ = false;
-    dialogs_.Information(this, kErasingCompleteMessage);
-    if (closeWaiting_) {
-        closeWaiting_ = false;
-        close();
-    }
-}
-
-// A failure ends the handling of its row only; nothing is reported per row.
-void TfrmWipe::EraseRow(int row) {
-    try {
-        const TEraseRow entry = list_.Row(row);
-        const std::string path = ToNative(entry.Path);
-        if (entry.Type == kFileType) {
-            if (platform::FileExists(path)) WipeFile(path);
-        } else {
-            walk::EraseFolderRow(path, [this](const std::string& name) { return WipeFile(name); });
-        }
-    } catch (...) {
-        // Discarded: the row stays listed and can be run again.
-    }
 }
 
 // --- Enable rules --------------------------------------------------------
@@ -264,20 +211,42 @@ void TfrmWipe::Close1Click() {
 }
 
 void TfrmWipe::showEvent(QShowEvent* event) {
-    if (!centred_) {
-        centred_ = true;
-        if (QScreen* display = screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(display->availableGeometry().center());
-            move(frame.topLeft());
-        }
+    if (centring_ == 0) {
+        centring_ = 1;
+        CentreOnScreen();
     }
     QMainWindow::showEvent(event);
+}
+
+// The frame a window manager draws around the window is known only once it
+// has framed it: the first time it is, the window is centred again.
+bool TfrmWipe::event(QEvent* event) {
+    const bool result = QMainWindow::event(event);
+    if (centring_ == 1 && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                           event->type() == QEvent::WindowActivate)) {
+        if (frameGeometry().size() != geometry().size()) {
+            centring_ = 2;
+            CentreOnScreen();
+        }
+    }
+    return result;
+}
+
+void TfrmWipe::CentreOnScreen() {
+    if (QScreen* display = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(display->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 // --- Method choice and its persistence ----------------------------------
 
 void TfrmWipe::completeactionChange() {
+    if (erasing_) {
+        ShowSelectedMethod();
+        return;
+    }
     const QString text = completeaction->currentText();
     if (text == kStandardText) {
         flags_.Select(wmStandard);
@@ -317,12 +286,11 @@ void TfrmWipe::FormCreate() {
 }
 
 void TfrmWipe::closeEvent(QCloseEvent* event) {
-    // The three-pass overwrite lets window events through, and a close
-    // request from the window manager is one of them. Like a click, it waits
-    // until the run has gone through every row.
+    // A close request during a run asks whether to stop; the window closes
+    // once the run has stopped.
     if (erasing_) {
-        closeWaiting_ = true;
         event->ignore();
+        AskToStopForClose();
         return;
     }
     if (saving_) {

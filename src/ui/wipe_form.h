@@ -4,12 +4,14 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "shred/wipe_types.h"
 #include "ui/erase_list.h"
+#include "ui/erase_run.h"
 
 class QAction;
 class QComboBox;
@@ -27,11 +29,7 @@ class TQxRegister;
 namespace ui {
 
 class TDialogs;
-
-// The per-file dispatch as the window calls it.
-using TWipeDispatch = std::function<bool(const TMethodFlags& flags, const std::string& path,
-                                         const TWipeProgressEvent& onWipeProgress,
-                                         const TPassProgressEvent& onPassProgress)>;
+class TProgressBox;
 
 struct TWipeFormSetup {
     // Empty: looked up afresh at every load and save, next to the
@@ -52,8 +50,15 @@ class TfrmWipe : public QMainWindow {
 
     // The per-file dispatch with the window's method flags and handlers.
     bool WipeFile(const std::string& path);
+    // Called on the thread that runs the engine; what they show reaches the
+    // window through its event queue.
     void WipeProgress(int32_t position, bool& cancel);
     void PassProgress(int32_t passesDone, int32_t passesTotal, bool& cancel);
+
+    // True from the confirmation of Erase Now until its result was shown.
+    bool IsErasing() const { return erasing_; }
+    // The box that shows a run's progress; its Cancel sets FCancelled.
+    TProgressBox* ProgressBox() const { return progressBox_; }
 
     const TMethodFlags& MethodFlags() const { return flags_; }
     TEraseList& EraseList() { return list_; }
@@ -107,6 +112,9 @@ class TfrmWipe : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateActions();
@@ -139,8 +147,18 @@ class TfrmWipe : public QMainWindow {
     // Runs change, which returns the rows to select afterwards, with the
     // selection cleared.
     void WithSelectionLetGo(const std::function<std::vector<bool>()>& change);
-    void EraseRow(int row);
     void gvConvertHeaderClick(int column);
+    void gvConvertClick(const QModelIndex& index);
+
+    // The erase run and what it leaves behind.
+    void RunErase();
+    void ReportProgress(int32_t position, int percent);
+    void ShowProgress(int position, int percent);
+    void CancelRun();
+    void AskToStopForClose();
+    void ShowOutcome(const TRunOutcome& outcome);
+    void SelectRowsOf(const std::vector<TRowFailure>& failures);
+    void CentreOnScreen();
 
     TDialogs& dialogs_;
     TEraseList list_;
@@ -148,12 +166,19 @@ class TfrmWipe : public QMainWindow {
     TMethodFlags flags_;
     TWipeDispatch dispatch_;
     std::string settingsPath_;  // empty: looked up
-    bool FCancelled = false;
+    // Set by Cancel (and by a confirmed close) on this thread, read by the
+    // engine's thread before every chunk.
+    std::atomic<bool> FCancelled = false;
+    std::atomic<int> lastPosition_ = -1;  // what the handlers last sent
+    TProgressBox* progressBox_ = nullptr;
     bool saving_ = false;
     bool erasing_ = false;
+    bool askingToStop_ = false;
     bool actionUpdatesHeld_ = false;
     bool closeWaiting_ = false;
-    bool centred_ = false;
+    // 0 before the first show, 1 centred without a frame, 2 centred again
+    // once the window manager had framed the window.
+    int centring_ = 0;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

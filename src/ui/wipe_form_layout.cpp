@@ -2,6 +2,7 @@
 // are in pixels relative to the client area, below the menu bar.
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -141,6 +142,7 @@ void TfrmWipe::CreateGrid(QWidget* client) {
     gvConvert->setPalette(colors);
 
     connect(header, &QHeaderView::sectionClicked, this, &TfrmWipe::gvConvertHeaderClick);
+    connect(gvConvert, &QAbstractItemView::clicked, this, &TfrmWipe::gvConvertClick);
     connect(gvConvert, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         UpdateActions();
         PopupMenu->popup(gvConvert->viewport()->mapToGlobal(at));
@@ -191,6 +193,8 @@ void TfrmWipe::CreateMenus() {
     PopupMenu->addAction(actDelunselected);
     PopupMenu->addAction(actDelall);
 
+    PopupMenu->setStyleSheet(QString::fromUtf8(kMenuStyle));
+
     QMenuBar* bar = menuBar();
     bar->setStyleSheet(QString::fromUtf8(kMenuStyle));
     mnuFile = bar->addMenu(QStringLiteral("Files"));
@@ -211,12 +215,22 @@ void TfrmWipe::CreateMenus() {
     Help1->addAction(About1);
 }
 
+// A plain click on a Type cell opens its editor; a click with Ctrl or Shift
+// only changes the selection.
+void TfrmWipe::gvConvertClick(const QModelIndex& index) {
+    if (erasing_ || index.column() != kTypeColumn) return;
+    if (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) return;
+    gvConvert->edit(index);
+}
+
 void TfrmWipe::UpdateEraseButton() {
     RzBitBtn1->setEnabled(ActConvert->isEnabled());
 }
 
 void TfrmWipe::Bind(QAction* action, void (TfrmWipe::*handler)()) {
     connect(action, &QAction::triggered, this, [this, action, handler] {
+        // No command runs while an erase run goes on.
+        if (erasing_) return;
         UpdateActions();
         if (action->isEnabled()) (this->*handler)();
     });

@@ -69,6 +69,7 @@ TEST_P(EraseByMethod, FilesAndFoldersGoAndTheRowsStay) {
     w.ActConvert->trigger();
 
     EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
+    EXPECT_TRUE(dialogs.results.empty());
     EXPECT_FALSE(Exists(loose));
     EXPECT_FALSE(Exists(inner));
     EXPECT_FALSE(Exists(top));
@@ -115,31 +116,6 @@ TEST_F(EraseRun, ASecondRunSkipsVanishedFilesAndStillCompletes) {
     EXPECT_EQ(w.EraseList().RowCount(), 3);
 }
 
-// A close request delivered while a file is being shredded (the three-pass
-// overwrite lets window events through) waits for the run to end.
-TEST_F(EraseRun, ACloseRequestDuringARunWaitsForItsEnd) {
-    TfrmWipe& w = Open();
-    w.show();
-    const QString a = MakeFile("a");
-    const QString b = MakeFile("b");
-    AddFiles({a, b});
-    bool openDuringRun = false;
-    duringDispatch = [&] {
-        if (calls.size() != 1) return;
-        w.close();
-        openDuringRun = w.isVisible();
-    };
-
-    w.ActConvert->trigger();
-
-    EXPECT_TRUE(openDuringRun);
-    EXPECT_EQ(calls.size(), 2u);
-    EXPECT_FALSE(Exists(a));
-    EXPECT_FALSE(Exists(b));
-    EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
-    EXPECT_FALSE(w.isVisible());
-}
-
 TEST_F(EraseRun, ATypeOtherThanFileMakesAFolderRow) {
     TfrmWipe& w = Open();
     const QString file = MakeFile("looks-like-a-file");
@@ -172,10 +148,14 @@ TEST_F(EraseRun, ATypeOtherThanFileMakesAFolderRow) {
     EXPECT_EQ(visibleEditor(), nullptr);
     EXPECT_EQ(w.EraseList().Row(0).Path, file);
 
+    // The walk cannot enter a file: nothing is erased, and the result says so.
     w.ActConvert->trigger();
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(Exists(file));
-    EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
+    EXPECT_TRUE(dialogs.informations.isEmpty());
+    ASSERT_EQ(dialogs.results.size(), 1u);
+    EXPECT_TRUE(dialogs.results[0].details.contains(file + ": "))
+        << dialogs.results[0].details.toStdString();
 }
 
 TEST_F(EraseRun, HeaderClicksSortTheRowsAndTheRunFollows) {

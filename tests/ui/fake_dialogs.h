@@ -20,6 +20,7 @@ class TFakeDialogs : public TDialogs {
     std::deque<std::optional<QStringList>> fileAnswers;
     std::deque<std::optional<QString>> folderAnswers;
     bool confirmAnswer = true;
+    bool stopAnswer = true;
     bool openUrlResult = true;
     bool openUrlThrows = false;
     std::string password;
@@ -28,6 +29,12 @@ class TFakeDialogs : public TDialogs {
     QStringList informations;
     QStringList confirmations;
     QStringList errors;
+    QStringList stopQuestions;
+    struct TResult {
+        QString summary;
+        QString details;
+    };
+    std::vector<TResult> results;
     std::vector<QUrl> openedUrls;
     int passwordQuestions = 0;
 
@@ -39,6 +46,13 @@ class TFakeDialogs : public TDialogs {
         return confirmAnswer;
     }
     void Error(QWidget*, const QString& text) override { errors << text; }
+    bool AskStop(QWidget*, const QString& text) override {
+        stopQuestions << text;
+        return stopAnswer;
+    }
+    void Result(QWidget*, const QString& summary, const QString& details) override {
+        results.push_back({summary, details});
+    }
     bool OpenUrl(const QUrl& url) override {
         openedUrls.push_back(url);
         if (openUrlThrows) throw std::runtime_error("no browser");

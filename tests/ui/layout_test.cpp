@@ -98,6 +98,14 @@ TEST_F(Layout, MenusCarryTheirEntriesInOrder) {
     EXPECT_EQ(entries(w.Help1), (QStringList{"Website...", "-", "About..."}));
     EXPECT_EQ(entries(w.PopupMenu),
               (QStringList{"Delete Listing", "Delete Unselected", "Delete All Listing"}));
+
+    // The drop-down menus are drawn like the bar: the menu font at 12 px.
+    for (QMenu* menu : {w.mnuFile, w.Help1, w.PopupMenu}) {
+        menu->ensurePolished();
+        EXPECT_EQ(menu->font().pixelSize(), 12) << menu->objectName().toStdString();
+        EXPECT_TRUE(menu->font().families().contains(QStringLiteral("Microsoft YaHei")))
+            << menu->objectName().toStdString();
+    }
 }
 
 TEST_F(Layout, CloseEntryClosesTheWindow) {

@@ -9,11 +9,13 @@
 namespace {
 
 // The offscreen platform reports that it cannot pass size hints on, once
-// for every fixed-size window; everything else is shown.
+// for every fixed-size window, and that it cannot raise a window (the
+// progress box); everything else is shown.
 QtMessageHandler standardHandler = nullptr;
 
 void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.startsWith(QLatin1String("This plugin does not support propagateSizeHints"))) {
+    if (message.startsWith(QLatin1String("This plugin does not support propagateSizeHints")) ||
+        message.startsWith(QLatin1String("This plugin does not support raise()"))) {
         return;
     }
     if (standardHandler) {

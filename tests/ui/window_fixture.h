@@ -11,8 +11,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,37 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace ui::testing {
 
+// Holds a run's worker inside the dispatch until the test lets it go. Every
+// wait gives up after a while, so a broken run fails the test instead of
+// hanging it.
+class TGate {
+  public:
+    // Worker: says it is here and waits to be let go.
+    void Arrive() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        arrived_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, kPatience, [this] { return released_; });
+    }
+    // Test: waits for the worker to arrive.
+    bool WaitArrived() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, kPatience, [this] { return arrived_; });
+    }
+    void Release() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    static constexpr std::chrono::seconds kPatience{20};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool arrived_ = false;
+    bool released_ = false;
+};
+
 struct TDispatchCall {
     TWipingMethod method;
     std::string path;
@@ -40,12 +74,13 @@ class WindowTest : public ::testing::Test {
     TfrmWipe& Open() {
         TWipeFormSetup setup;
         setup.settingsPath = SettingsPath();
+        // Runs on the run's worker thread; calls is read once the run is over.
         setup.dispatch = [this](const TMethodFlags& flags, const std::string& path,
-                                const TWipeProgressEvent& onWipe,
-                                const TPassProgressEvent& onPass) {
+                                const TWipeProgressEvent& onWipe, const TPassProgressEvent& onPass,
+                                const TWipeOptions& options, TWipeReport& report) {
             calls.push_back({SelectedMethod(flags), path});
-            if (duringDispatch) duringDispatch();
-            return shred::WipeFile(flags, path, onWipe, onPass);
+            if (duringDispatch) duringDispatch(onWipe);
+            return shred::WipeFile(flags, path, onWipe, onPass, options, report);
         };
         window = std::make_unique<TfrmWipe>(dialogs, setup);
         return *window;
@@ -106,8 +141,9 @@ class WindowTest : public ::testing::Test {
     QTemporaryDir sandbox;
     TFakeDialogs dialogs;
     std::vector<TDispatchCall> calls;
-    // Runs inside every dispatch call, before the file is shredded.
-    std::function<void()> duringDispatch;
+    // Runs inside every dispatch call, on the run's worker thread, before
+    // the file is shredded.
+    std::function<void(const TWipeProgressEvent& onWipe)> duringDispatch;
     std::unique_ptr<TfrmWipe> window;
 };
 

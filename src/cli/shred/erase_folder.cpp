@@ -1,12 +1,13 @@
 #include "cli/shred/erase_folder.h"
 
 #include <exception>
+#include <optional>
 
 #include "platform/directory.h"
-#include "platform/errors.h"
-#include "platform/folder.h"
 #include "platform/fs.h"
 #include "shred/dispatch.h"
+#include "shred/report_text.h"
+#include "walk/folder_report.h"
 #include "walk/wipe_folder.h"
 
 namespace cli {
@@ -24,12 +25,6 @@ class TProgressScope {
 
   private:
     TProgressLine& progress_;
-};
-
-// Ends a walk at the file in hand once a stop was requested.
-class TStopRequested : public std::exception {
-  public:
-    const char* what() const noexcept override { return "stopped"; }
 };
 
 // Reports what the walk meets inside one listed folder and counts what it
@@ -50,48 +45,34 @@ class TFolderReporter : public walk::TWalkHandler {
                 result = shred::WipeFile(context_.flags, name, onWipe_, onPass_, context_.options,
                                          report);
             } catch (const std::exception& error) {
-                stoppedAt_ = path + ": " + error.what();
-                if (!report.leftAs.empty()) stoppedAt_ += " (left as " + report.leftAs + ")";
+                tally_.EndedAt(path, error.what(), report.leftAs);
                 throw;
             }
         }
         if (report.erased) {
             if (!report.warning.empty()) context_.lines.Warning(path, report.warning);
         } else {
-            ++notErased_;
-            context_.lines.Failure(path, TReportLines::Describe(report));
+            tally_.CountLeft();
+            context_.lines.Failure(path, shred::DescribeNotErased(report));
         }
-        if (report.stopped || context_.StopRequested()) throw TStopRequested();
+        if (report.stopped || context_.StopRequested()) throw walk::EWalkStopped();
         return result;
     }
 
     void Left(const std::string& path, const std::string& reason) override {
-        ++notErased_;
+        tally_.CountLeft();
         context_.lines.Failure(path, reason);
     }
 
-    void Stopped(const std::string& reason) override {
-        if (stoppedAt_.empty()) stoppedAt_ = reason;
-    }
+    void Stopped(const std::string& reason) override { tally_.Stopped(reason); }
 
-    std::string Reason() const {
-        if (context_.StopRequested()) return "stopped; the rest of the folder is left as it is";
-        if (!stoppedAt_.empty()) return "stopped at " + stoppedAt_ + "; the rest is left in place";
-        if (notErased_ == 1)
-            return "1 entry in it could not be erased; the folder is left in place";
-        if (notErased_ > 1) {
-            return std::to_string(notErased_) +
-                   " entries in it could not be erased; the folder is left in place";
-        }
-        return "the folder could not be erased and is left in place";
-    }
+    std::string Reason() const { return tally_.Reason(context_.StopRequested()); }
 
   private:
     TRunContext& context_;
     const TWipeProgressEvent onWipe_;
     const TPassProgressEvent onPass_;
-    size_t notErased_ = 0;
-    std::string stoppedAt_;  // the error that ended the walk, with the entry's path
+    walk::TFolderTally tally_;
 };
 
 }  // namespace
@@ -107,9 +88,8 @@ bool EraseFolderPath(const std::string& path, TRunContext& context) {
     }
     // A folder the walk would refuse outright gets the plain reason; the
     // walk holds it again itself and refuses it all the same.
-    uint32_t refused = 0;
-    if (!platform::HeldFolder::Hold(path, refused).IsHeld()) {
-        context.lines.Failure(path, platform::ErrorText(refused));
+    if (const std::optional<std::string> refusal = walk::RefusedFolder(path)) {
+        context.lines.Failure(path, *refusal);
         return false;
     }
     TFolderReporter reporter(context);

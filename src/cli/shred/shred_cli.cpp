@@ -8,8 +8,12 @@
 #include "platform/entry.h"
 #include "platform/errors.h"
 #include "shred/dispatch.h"
+#include "shred/report_text.h"
 
 namespace cli {
+
+using shred::Printable;
+
 namespace {
 
 constexpr const char* kProgram = "rivuva-shred";
@@ -94,19 +98,6 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
     return std::nullopt;
 }
 
-// The root folder under any spelling, and a last component "." or "..",
-// name something else than the user may think ("rivuva-shred .." inside a
-// folder, "link/." for a link's target): refused before anything is looked
-// at.
-std::optional<std::string> RefusedOperand(const std::string& path) {
-    const auto last = path.find_last_not_of('/');
-    if (last == std::string::npos) return platform::ErrorText(platform::kErrorRootFolder);
-    const std::string trimmed = path.substr(0, last + 1);
-    const std::string name = trimmed.substr(trimmed.find_last_of('/') + 1);
-    if (name == "." || name == "..") return platform::ErrorText(platform::kErrorDotName);
-    return std::nullopt;
-}
-
 bool EraseFile(const std::string& path, TRunContext& context) {
     context.progress.Begin(path);
     TWipeReport report;
@@ -122,7 +113,7 @@ bool EraseFile(const std::string& path, TRunContext& context) {
         if (!report.warning.empty()) context.lines.Warning(path, report.warning);
         return true;
     }
-    context.lines.Failure(path, TReportLines::Describe(report));
+    context.lines.Failure(path, shred::DescribeNotErased(report));
     return false;
 }
 
@@ -154,52 +145,22 @@ void TProgressLine::End() {
     shown_ = -1;
 }
 
-std::string Printable(const std::string& text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0f];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 void TReportLines::Failure(const std::string& path, const std::string& reason) {
     err_ << kProgram << ": " << Printable(path) << ": " << Printable(reason) << '\n';
 }
 
 void TReportLines::Warning(const std::string& path, const std::string& warning) {
-    err_ << kProgram << ": " << Printable(path) << ": erased, but " << Printable(warning) << '\n';
-}
-
-std::string TReportLines::Describe(const TWipeReport& report) {
-    std::string text = report.cause.empty() ? "could not be erased" : report.cause;
-    if (!report.leftAs.empty() && text.find(report.leftAs) == std::string::npos) {
-        text += " (left as " + report.leftAs + ")";
-    }
-    return text;
+    err_ << kProgram << ": " << Printable(path) << ": "
+         << Printable(shred::DescribeErasedWithWarning(warning)) << '\n';
 }
 
 bool ErasePath(const std::string& path, TRunContext& context) {
-    if (const std::optional<std::string> refusal = RefusedOperand(path)) {
+    if (const std::optional<std::string> refusal = shred::RefusedOperand(path)) {
         context.lines.Failure(path, *refusal);
         return false;
     }
     if (context.StopRequested()) {
-        context.lines.Failure(path, "not erased (stopped)");
+        context.lines.Failure(path, shred::kNotErasedStopped);
         return false;
     }
     uint32_t error = 0;

@@ -27,11 +27,6 @@ constexpr int kExitSignalBase = 128;
 int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 bool showProgress, const std::function<int()>& stopSignal = nullptr);
 
-// A path or name made safe for one report line: control characters and
-// backslashes are written as escapes (\n, \t, \\, \xHH), so no name can
-// forge a line or a terminal sequence.
-std::string Printable(const std::string& text);
-
 // Draws "PATH: NN%" on one terminal line, redrawn only when the number changes.
 class TProgressLine {
   public:
@@ -58,8 +53,6 @@ class TReportLines {
     explicit TReportLines(std::ostream& err) : err_(err) {}
     void Failure(const std::string& path, const std::string& reason);
     void Warning(const std::string& path, const std::string& warning);
-    // The text of a report for a file that was not erased.
-    static std::string Describe(const TWipeReport& report);
 
   private:
     std::ostream& err_;

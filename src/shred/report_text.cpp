@@ -1,0 +1,51 @@
+#include "shred/report_text.h"
+
+#include "platform/errors.h"
+
+namespace shred {
+
+std::optional<std::string> RefusedOperand(const std::string& path) {
+    const auto last = path.find_last_not_of('/');
+    if (last == std::string::npos) return platform::ErrorText(platform::kErrorRootFolder);
+    const std::string trimmed = path.substr(0, last + 1);
+    const std::string name = trimmed.substr(trimmed.find_last_of('/') + 1);
+    if (name == "." || name == "..") return platform::ErrorText(platform::kErrorDotName);
+    return std::nullopt;
+}
+
+std::string DescribeNotErased(const TWipeReport& report) {
+    std::string text = report.cause.empty() ? "could not be erased" : report.cause;
+    if (!report.leftAs.empty() && text.find(report.leftAs) == std::string::npos) {
+        text += " (left as " + report.leftAs + ")";
+    }
+    return text;
+}
+
+std::string DescribeErasedWithWarning(const std::string& warning) {
+    return "erased, but " + warning;
+}
+
+std::string Printable(const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0f];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace shred

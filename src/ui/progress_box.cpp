@@ -1,0 +1,173 @@
+#include "ui/progress_box.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/texts.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kPathWidth = 420;
+
+QString ClockText(qint64 ms) {
+    const qint64 seconds = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString ByteCountText(qint64 bytes) {
+    static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+    if (bytes < 1024) return QStringLiteral("%1 bytes").arg(bytes);
+    double value = static_cast<double>(bytes) / 1024.0;
+    size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(kUnits[unit]));
+}
+
+TProgressBox::TProgressBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("ProgressBox"));
+    setWindowTitle(kApplicationTitle);
+    auto* column = new QVBoxLayout(this);
+    path_ = new QLabel(this);
+    path_->setObjectName(QStringLiteral("Path"));
+    path_->setFixedWidth(kPathWidth);
+    item_ = new QLabel(this);
+    item_->setObjectName(QStringLiteral("Item"));
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("Position"));
+    bar_->setRange(0, 100);
+    bytes_ = new QLabel(this);
+    bytes_->setObjectName(QStringLiteral("Bytes"));
+    elapsed_ = new QLabel(this);
+    elapsed_->setObjectName(QStringLiteral("Elapsed"));
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("Cancel"));
+    column->addWidget(path_);
+    column->addWidget(item_);
+    column->addWidget(bar_);
+    column->addWidget(bytes_);
+    column->addWidget(elapsed_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel_);
+    column->addLayout(buttons);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cancel_, &QPushButton::clicked, this, &TProgressBox::reject);
+    ticker_.setInterval(1000);
+    connect(&ticker_, &QTimer::timeout, this, [this] {
+        ShowElapsed();
+        ShowBytes();
+    });
+}
+
+void TProgressBox::Start() {
+    total_ = doneBefore_ = fileSize_ = 0;
+    percent_ = 0;
+    fullPath_.clear();
+    path_->clear();
+    item_->clear();
+    bar_->setValue(0);
+    cancel_->setEnabled(true);
+    cancel_->setText(QStringLiteral("Cancel"));
+    clock_.start();
+    ticker_.start();
+    ShowBytes();
+    ShowElapsed();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TProgressBox::SetItem(int number, int count) {
+    item_->setText(QStringLiteral("Item %1 of %2").arg(number).arg(count));
+}
+
+void TProgressBox::SetFile(const QString& path, qint64 size) {
+    if (!fullPath_.isEmpty()) doneBefore_ += fileSize_;
+    fullPath_ = path;
+    fileSize_ = size;
+    percent_ = 0;
+    path_->setText(path_->fontMetrics().elidedText(path, Qt::ElideMiddle, kPathWidth));
+    path_->setToolTip(path);
+    bar_->setValue(0);
+    ShowBytes();
+}
+
+void TProgressBox::AddToTotal(qint64 bytes) {
+    total_ += bytes;
+    ShowBytes();
+}
+
+// The clock is shown afresh with every new position too, so that it always
+// agrees with the rate beside it.
+void TProgressBox::SetPosition(int percent) {
+    percent_ = qBound(0, percent, 100);
+    bar_->setValue(percent_);
+    ShowBytes();
+    ShowElapsed();
+}
+
+void TProgressBox::ShowStopping() {
+    cancel_->setEnabled(false);
+    cancel_->setText(QStringLiteral("Stopping..."));
+}
+
+void TProgressBox::Finish() {
+    ticker_.stop();
+    hide();
+}
+
+void TProgressBox::reject() {
+    // The box goes away when the work has ended, not before.
+    if (cancel_->isEnabled()) emit cancelRequested();
+}
+
+void TProgressBox::ShowBytes() {
+    const qint64 done = doneBefore_ + fileSize_ * percent_ / 100;
+    const qint64 ms = clock_.isValid() ? clock_.elapsed() : 0;
+    QString text = QStringLiteral("%1 of %2").arg(ByteCountText(done), ByteCountText(total_));
+    if (ms >= 1000) {
+        text += QStringLiteral(" at %1/s").arg(ByteCountText(done * 1000 / ms));
+    }
+    bytes_->setText(text);
+}
+
+void TProgressBox::ShowElapsed() {
+    elapsed_->setText(
+        QStringLiteral("Time elapsed: %1").arg(ClockText(clock_.isValid() ? clock_.elapsed() : 0)));
+}
+
+QString TProgressBox::PathText() const {
+    return fullPath_;
+}
+QString TProgressBox::ItemText() const {
+    return item_->text();
+}
+QString TProgressBox::BytesText() const {
+    return bytes_->text();
+}
+QString TProgressBox::ElapsedText() const {
+    return elapsed_->text();
+}
+int TProgressBox::Position() const {
+    return bar_->value();
+}
+
+}  // namespace ui

@@ -1,0 +1,275 @@
+// The Erase Now run as the window drives it: the confirmation, the worker,
+// the progress box, closing during a run, the result, and dropped files.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTableView>
+#include <QUrl>
+
+#include "platform/attributes.h"
+#include "ui/dialogs.h"
+#include "ui/progress_box.h"
+#include "ui/texts.h"
+#include "ui/wipe_form.h"
+
+namespace ui {
+
+namespace {
+
+// While a run goes on, the main window takes no input, as under a modal box;
+// unlike a modal box this lets a close request through, so that it can be
+// answered.
+class TInputLock : public QObject {
+  public:
+    explicit TInputLock(QWidget* window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TInputLock() override { QCoreApplication::instance()->removeEventFilter(this); }
+    TInputLock(const TInputLock&) = delete;
+    TInputLock& operator=(const TInputLock&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!IsInput(event->type()) || !watched->isWidgetType()) return false;
+        return static_cast<QWidget*>(watched)->window() == window_;
+    }
+
+  private:
+    static bool IsInput(QEvent::Type type) {
+        switch (type) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::ContextMenu:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    QWidget* window_;
+};
+
+// The local paths among dropped URLs, in the order they were dropped.
+QStringList LocalPaths(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+}  // namespace
+
+// --- Progress contract -------------------------------------------------
+
+bool TfrmWipe::WipeFile(const std::string& path) {
+    TWipeReport report;
+    return dispatch_(
+        flags_, path, [this](int32_t position, bool& cancel) { WipeProgress(position, cancel); },
+        [this](int32_t done, int32_t total, bool& cancel) { PassProgress(done, total, cancel); },
+        TWipeOptions{}, report);
+}
+
+void TfrmWipe::WipeProgress(int32_t position, bool& cancel) {
+    ReportProgress(position, position);
+    if (FCancelled) cancel = true;
+}
+
+void TfrmWipe::PassProgress(int32_t passesDone, int32_t passesTotal, bool& cancel) {
+    ReportProgress(passesDone, passesTotal > 0 ? passesDone * 100 / passesTotal : 100);
+    if (FCancelled) cancel = true;
+}
+
+// The engine calls back before every chunk; only a change of the position
+// crosses to the window.
+void TfrmWipe::ReportProgress(int32_t position, int percent) {
+    if (lastPosition_.exchange(position) == position) return;
+    QMetaObject::invokeMethod(this, [this, position, percent] { ShowProgress(position, percent); });
+}
+
+void TfrmWipe::ShowProgress(int position, int percent) {
+    pgbDelete->setValue(position);
+    if (erasing_) progressBox_->SetPosition(percent);
+}
+
+// --- Erase Now -----------------------------------------------------------
+
+void TfrmWipe::ActConvertExecute() {
+    if (list_.RowCount() == 0) {
+        dialogs_.Information(this, kAddSomethingMessage);
+        return;
+    }
+    if (!dialogs_.Confirm(this, kConfirmMessage)) return;
+    RunErase();
+}
+
+// The rows go to a worker thread; this thread keeps the window painting and
+// shows the progress until the worker's last signal has arrived. Everything
+// that could change the list, the method or start a second run is locked
+// meanwhile: the window takes no input and every command returns at once.
+void TfrmWipe::RunErase() {
+    std::vector<TRunRow> rows;
+    rows.reserve(static_cast<size_t>(list_.RowCount()));
+    for (int row = 0; row < list_.RowCount(); ++row) {
+        const TEraseRow& entry = list_.Row(row);
+        rows.push_back({NativePath(entry.Path), entry.Type == kFileType});
+    }
+    TEraseRun::TSetup setup;
+    // Every file starts its own sequence of positions.
+    setup.dispatch = [this](const TMethodFlags& flags, const std::string& path,
+                            const TWipeProgressEvent& onWipe, const TPassProgressEvent& onPass,
+                            const TWipeOptions& options, TWipeReport& report) {
+        lastPosition_ = -1;
+        return dispatch_(flags, path, onWipe, onPass, options, report);
+    };
+    setup.flags = flags_;
+    setup.onWipeProgress = [this](int32_t position, bool& cancel) {
+        WipeProgress(position, cancel);
+    };
+    setup.onPassProgress = [this](int32_t done, int32_t total, bool& cancel) {
+        PassProgress(done, total, cancel);
+    };
+    setup.stopRequested = [this] { return FCancelled.load(); };
+    TEraseRun run(std::move(setup), std::move(rows));
+
+    FCancelled = false;
+    closeWaiting_ = false;
+    erasing_ = true;
+    const TInputLock lock(this);
+    if (!progressBox_) {
+        progressBox_ = new TProgressBox(this);
+        connect(progressBox_, &TProgressBox::cancelRequested, this, &TfrmWipe::CancelRun);
+    }
+    TProgressBox* box = progressBox_;
+    connect(&run, &TEraseRun::TotalKnown, box, &TProgressBox::AddToTotal);
+    connect(&run, &TEraseRun::RowStarted, box, &TProgressBox::SetItem);
+    connect(&run, &TEraseRun::FileStarted, this,
+            [box](const QString& path, qint64 size, bool addsToTotal) {
+                if (addsToTotal) box->AddToTotal(size);
+                box->SetFile(path, size);
+            });
+    QEventLoop untilDone;
+    connect(&run, &TEraseRun::Finished, &untilDone, &QEventLoop::quit);
+    box->Start();
+    run.Start();
+    untilDone.exec();
+    run.Wait();
+    box->Finish();
+    erasing_ = false;
+
+    ShowOutcome(run.Outcome());
+    if (closeWaiting_) {
+        closeWaiting_ = false;
+        close();
+    }
+}
+
+void TfrmWipe::CancelRun() {
+    if (!erasing_) return;
+    FCancelled = true;
+    progressBox_->ShowStopping();
+}
+
+void TfrmWipe::AskToStopForClose() {
+    if (askingToStop_ || closeWaiting_) return;
+    askingToStop_ = true;
+    const bool stop = dialogs_.AskStop(this, kStopErasingQuestion);
+    askingToStop_ = false;
+    if (!stop) return;
+    closeWaiting_ = true;
+    CancelRun();
+}
+
+// "Erasing complete!" only when every row is gone; otherwise every row that
+// stays is listed with the reason, and those rows become the selection.
+void TfrmWipe::ShowOutcome(const TRunOutcome& outcome) {
+    SelectRowsOf(outcome.failures);
+    if (outcome.failures.empty() && outcome.warnings.empty() && !outcome.cancelled) {
+        dialogs_.Information(this, kErasingCompleteMessage);
+        return;
+    }
+    QString summary;
+    if (outcome.cancelled) {
+        summary = kErasingCancelledMessage.arg(outcome.erased).arg(outcome.rows);
+    } else if (!outcome.failures.empty()) {
+        summary = kErasedSomeMessage.arg(outcome.erased).arg(outcome.rows);
+    } else {
+        summary = kErasedWithWarningsMessage;
+    }
+    QStringList details;
+    if (!outcome.failures.empty()) {
+        details << kNotErasedHeading;
+        for (const TRowFailure& failure : outcome.failures) {
+            details << ReportLineText({failure.path, failure.reason});
+            for (const TReportLine& line : failure.inside) {
+                details << ReportLineText(line, QStringLiteral("    "));
+            }
+        }
+    }
+    if (!outcome.warnings.empty()) {
+        if (!details.isEmpty()) details << QString();
+        details << kWarningsHeading;
+        for (const TReportLine& line : outcome.warnings) details << ReportLineText(line);
+    }
+    dialogs_.Result(this, summary, details.join(QLatin1Char('\n')));
+}
+
+void TfrmWipe::SelectRowsOf(const std::vector<TRowFailure>& failures) {
+    QItemSelection rows;
+    for (const TRowFailure& failure : failures) {
+        rows.select(list_.index(failure.row, 0), list_.index(failure.row, kEraseListColumns - 1));
+    }
+    gvConvert->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+}
+
+// --- Dropped files and folders -------------------------------------------
+
+void TfrmWipe::dragEnterEvent(QDragEnterEvent* event) {
+    if (!erasing_ && !LocalPaths(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+// Folders become "Folder" rows and everything else "File" rows, in the order
+// dropped, under the duplicate rule of Add Files and Add Folder.
+void TfrmWipe::dropEvent(QDropEvent* event) {
+    const QStringList paths = LocalPaths(event->mimeData());
+    if (erasing_ || paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    QStringList batch;
+    bool batchOfFolders = false;
+    for (const QString& path : paths) {
+        const bool folder = platform::DirectoryExists(NativePath(path));
+        if (folder != batchOfFolders && !batch.isEmpty()) {
+            list_.AddPaths(batch, batchOfFolders ? kFolderType : kFileType);
+            batch.clear();
+        }
+        batchOfFolders = folder;
+        batch << path;
+    }
+    list_.AddPaths(batch, batchOfFolders ? kFolderType : kFileType);
+}
+
+}  // namespace ui
