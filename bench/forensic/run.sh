@@ -5,7 +5,7 @@
 # raw image. Then the free-space wipe of a 1 GiB file system timed next to
 # a dd fill of the same space.
 #
-# Usage: bench/forensic/run.sh [RIVUVA_SHRED] [--no-speed]
+# Usage: bench/forensic/run.sh [RIVUVA_SHRED] [--no-speed | --speed-only]
 # Needs root (loop devices, mounts); skipped otherwise. Installs the
 # mkfs tools it lacks from the distribution's packages.
 set -euo pipefail
@@ -17,7 +17,9 @@ fi
 top=$(cd "$(dirname "$0")/../.." && pwd)
 shred=${1:-$top/build/src/cli/shred/rivuva-shred}
 speed=yes
+table=yes
 [ "${2:-}" = --no-speed ] && speed=no
+[ "${2:-}" = --speed-only ] && table=no
 [ -x "$shred" ] || { echo "no rivuva-shred at $shred; build first" >&2; exit 1; }
 if ! losetup -f >/dev/null 2>&1; then
     echo "forensic bench: skipped (no free loop device)"
@@ -98,8 +100,8 @@ finish_image() {
 }
 
 setup
-printf '%-13s %-9s %-6s %10s %10s %8s %9s\n' "file system" method wipe "sectors" "left" "names" "warnings"
-for kind in ext4 ext4-journal xfs btrfs; do
+[ "$table" = yes ] && printf '%-13s %-9s %-6s %10s %10s %8s %9s\n' "file system" method wipe "sectors" "left" "names" "warnings"
+[ "$table" = yes ] && for kind in ext4 ext4-journal xfs btrfs; do
     for method in standard military nsa; do
         for wipe in no yes; do
             make_image "$kind"
@@ -123,25 +125,34 @@ done
 
 [ "$speed" = yes ] || exit 0
 echo
-echo "free-space wipe of a 1 GiB ext4 file system, next to dd if=/dev/urandom (conv=fsync):"
-rm -f "$work/image"
-truncate -s 1G "$work/image"
-device=$(losetup -f --show "$work/image")
-mkfs.ext4 -q "$device"
-mount "$device" "$work/mnt"
-start=$(date +%s.%N)
-/usr/bin/time -f "peak memory %M KiB" "$shred" --quiet --free-space "$work/mnt" 2>"$work/err" || true
-end=$(date +%s.%N)
-cat "$work/err"
-wiped=$(df -B1 --output=avail "$work/mnt" | tail -1)
-python3 -c "print('rivuva-shred --free-space: %.1f s' % ($end - $start))"
-sync
-echo 3 >/proc/sys/vm/drop_caches
-start=$(date +%s.%N)
-dd if=/dev/urandom of="$work/mnt/fill" bs=1M conv=fsync 2>"$work/dd" || true
-end=$(date +%s.%N)
-filled=$(stat -c %s "$work/mnt/fill")
-rm -f "$work/mnt/fill"
-python3 -c "print('dd if=/dev/urandom: %.1f s for %.1f MiB, %.0f MiB/s' % ($end - $start, $filled / 1048576, $filled / 1048576 / ($end - $start)))"
-: "$wiped"
-finish_image
+echo "free-space wipe of a 1 GiB ext4 file system, next to dd if=/dev/urandom bs=1M conv=fsync;"
+echo "each on a fresh image, in turns:"
+
+# A fresh 1 GiB ext4 image, mounted, with nothing cached.
+fresh_gib() {
+    rm -f "$work/image"
+    truncate -s 1G "$work/image"
+    device=$(losetup -f --show "$work/image")
+    mkfs.ext4 -q "$device"
+    mount "$device" "$work/mnt"
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+}
+
+for round in 1 2 3; do
+    fresh_gib
+    start=$(date +%s.%N)
+    /usr/bin/time -f "%M" -o "$work/peak" "$shred" --quiet --free-space "$work/mnt" 2>"$work/err" || true
+    end=$(date +%s.%N)
+    written=$(grep -o 'wiped on ext4: [0-9.]* MiB' "$work/err" | grep -o '[0-9.]* MiB' | cut -d' ' -f1)
+    python3 -c "print('round $round: rivuva-shred --free-space %.2f s for %s MiB, %.0f MiB/s, peak memory %.1f MiB' % ($end - $start, '$written', $written / ($end - $start), $(cat "$work/peak") / 1024))"
+    finish_image
+
+    fresh_gib
+    start=$(date +%s.%N)
+    dd if=/dev/urandom of="$work/mnt/fill" bs=1M conv=fsync 2>/dev/null || true
+    end=$(date +%s.%N)
+    filled=$(stat -c %s "$work/mnt/fill")
+    python3 -c "print('round $round: dd if=/dev/urandom        %.2f s for %.1f MiB, %.0f MiB/s' % ($end - $start, $filled / 1048576, $filled / 1048576 / ($end - $start)))"
+    finish_image
+done
