@@ -79,9 +79,7 @@ bool SpaceFiller::Open(const std::string& folder, uint32_t& error) {
     error = kErrorSuccess;
     if (folderFd_ >= 0) return Fail(&error, kErrorInvalidParameter);
     folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd_ < 0) {
-        return FailErrno(&error, errno == ENOENT ? ENOENT : errno);
-    }
+    if (folderFd_ < 0) return FailErrno(&error);
     return RemoveLeftover(error);
 }
 

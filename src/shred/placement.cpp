@@ -9,20 +9,21 @@ namespace {
 using platform::FileExtent;
 using platform::WritePlacement;
 
-bool HasOwnPlace(const FileExtent& extent) {
-    return (extent.flags & (platform::kExtentInline | platform::kExtentUnplaced)) == 0;
+bool HasKnownPlace(const FileExtent& extent, bool inlineInPlace) {
+    if (extent.flags & platform::kExtentUnplaced) return false;
+    return inlineInPlace || (extent.flags & platform::kExtentInline) == 0;
 }
 
 // Whether after holds the bytes [extent.logical, + length) at the same
 // device offsets as extent did. Both maps are sorted by file offset.
-bool StaysPut(const FileExtent& extent, const std::vector<FileExtent>& after) {
+bool StaysPut(const FileExtent& extent, const std::vector<FileExtent>& after, bool inlineInPlace) {
     const uint64_t end = extent.logical + extent.length;
     uint64_t covered = extent.logical;
     auto it = std::lower_bound(
         after.begin(), after.end(), extent.logical,
         [](const FileExtent& a, uint64_t logical) { return a.logical + a.length <= logical; });
     for (; it != after.end() && it->logical < end; ++it) {
-        if (it->logical > covered || !HasOwnPlace(*it)) return false;
+        if (it->logical > covered || !HasKnownPlace(*it, inlineInPlace)) return false;
         if (it->physical - it->logical != extent.physical - extent.logical) return false;
         covered = std::max(covered, it->logical + it->length);
     }
@@ -42,9 +43,12 @@ TExtentMap MapExtents(const platform::File& file) {
     return map;
 }
 
-bool ExtentsMoved(const std::vector<FileExtent>& before, const std::vector<FileExtent>& after) {
+bool ExtentsMoved(const std::vector<FileExtent>& before, const std::vector<FileExtent>& after,
+                  bool inlineInPlace) {
     for (const FileExtent& extent : before) {
-        if (!HasOwnPlace(extent) || !StaysPut(extent, after)) return true;
+        if (!HasKnownPlace(extent, inlineInPlace) || !StaysPut(extent, after, inlineInPlace)) {
+            return true;
+        }
     }
     return false;
 }
@@ -53,7 +57,8 @@ std::string PlacementWarning(const platform::FileSystemInfo& fileSystem, const T
                              const TExtentMap& after) {
     const std::string& name = fileSystem.name;
     const bool compared = before.known && after.known && !before.extents.empty();
-    const bool moved = compared && ExtentsMoved(before.extents, after.extents);
+    const bool moved = compared && ExtentsMoved(before.extents, after.extents,
+                                                fileSystem.placement == WritePlacement::kInPlace);
     switch (fileSystem.placement) {
         case WritePlacement::kInPlace:
             return moved ? OutOfPlace(name, " (its blocks moved)") : std::string();

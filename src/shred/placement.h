@@ -22,10 +22,11 @@ TExtentMap MapExtents(const platform::File& file);
 
 // True when some block of before is no longer where the same bytes of the
 // file are in after (moved, or gone), or when before holds data without a
-// place of its own on the device (inline, or not placed), so its old copy
-// cannot be followed.
+// known place on the device, so its old copy cannot be followed. Data kept
+// inline in metadata counts as placed only where the file system rewrites
+// metadata in place (inlineInPlace: ext4's inline data lives in the inode).
 bool ExtentsMoved(const std::vector<platform::FileExtent>& before,
-                  const std::vector<platform::FileExtent>& after);
+                  const std::vector<platform::FileExtent>& after, bool inlineInPlace = false);
 
 // The warning for a file overwritten on fileSystem, given its maps before
 // the first pass and after the last; empty when the overwrite provably or

@@ -18,23 +18,30 @@ void TPatternContent::Add(int64_t from, int64_t to, const TPatternBuffer& patter
     if (to > from) ranges_.push_back({from, to, &pattern, startOffset});
 }
 
-uint8_t TPatternContent::ExpectedAt(int64_t offset) {
-    while (current_ < ranges_.size() && ranges_[current_].to <= offset) ++current_;
-    if (current_ == ranges_.size() || ranges_[current_].from > offset) return 0;
-    const TRange& range = ranges_[current_];
-    const auto at = static_cast<uint64_t>(offset - range.from) + range.startOffset;
-    return (*range.pattern)[at % kPatternBufferSize];
-}
-
 bool TPatternContent::Matches(int64_t offset, const uint8_t* data, size_t count,
                               int64_t& difference) {
-    for (size_t i = 0; i < count; ++i) {
-        const int64_t at = offset + static_cast<int64_t>(i);
-        const bool inRange = at < Length();
-        if (!inRange || data[i] != ExpectedAt(at)) {
+    size_t done = 0;
+    while (done < count) {
+        const int64_t at = offset + static_cast<int64_t>(done);
+        while (current_ < ranges_.size() && ranges_[current_].to <= at) ++current_;
+        if (current_ == ranges_.size() || ranges_[current_].from > at) {
             difference = at;
             return false;
         }
+        // The longest run that is one piece of the pattern buffer.
+        const TRange& range = ranges_[current_];
+        const size_t patternAt =
+            (static_cast<uint64_t>(at - range.from) + range.startOffset) % kPatternBufferSize;
+        const size_t run = static_cast<size_t>(
+            std::min<int64_t>({static_cast<int64_t>(count - done), range.to - at,
+                               static_cast<int64_t>(kPatternBufferSize - patternAt)}));
+        const uint8_t* expected = range.pattern->data() + patternAt;
+        const auto [got, wanted] = std::mismatch(data + done, data + done + run, expected);
+        if (got != data + done + run) {
+            difference = at + (got - (data + done));
+            return false;
+        }
+        done += run;
     }
     return true;
 }

@@ -56,7 +56,6 @@ class TPatternContent : public TWrittenContent {
         const TPatternBuffer* pattern;
         uint32_t startOffset;
     };
-    uint8_t ExpectedAt(int64_t offset);
     std::vector<TRange> ranges_;
     size_t current_ = 0;
 };

@@ -89,8 +89,12 @@ TEST(PlacementTest, MovedMeansAnyByteIsElsewhereOrWithoutAPlace) {
     EXPECT_FALSE(ExtentsMoved(before, {{0, 1000, 50, 0}, {50, 1050, 50, 0}, {100, 5000, 100, 0}}));
     EXPECT_TRUE(ExtentsMoved(before, {{0, 1000, 100, 0}, {100, 5001, 100, 0}}));
     EXPECT_TRUE(ExtentsMoved(before, {{0, 1000, 100, 0}}));  // now a hole
-    EXPECT_TRUE(ExtentsMoved({{0, 0, 100, platform::kExtentInline}},
-                             {{0, 0, 100, platform::kExtentInline}}));
+    // Inline data moves with its metadata, unless that is rewritten in place.
+    const std::vector<FileExtent> inlined = {{0, 777, 100, platform::kExtentInline}};
+    EXPECT_TRUE(ExtentsMoved(inlined, inlined));
+    EXPECT_FALSE(ExtentsMoved(inlined, inlined, true));
+    EXPECT_TRUE(ExtentsMoved({{0, 0, 100, platform::kExtentUnplaced}},
+                             {{0, 0, 100, platform::kExtentUnplaced}}, true));
 }
 
 class AssuranceTest : public ShredTest, public ::testing::WithParamInterface<TWipingMethod> {
