@@ -108,7 +108,7 @@ setup
             umount "$work/mnt"
             read -r before _ < <(scan_image)
             mount $([ "$kind" = ext4-journal ] && echo -odata=journal) "$device" "$work/mnt"
-            args=(--quiet --method "$method")
+            args=(--quiet --verify --method "$method")
             [ "$wipe" = yes ] && args+=(--free-space "$work/mnt")
             "$shred" "${args[@]}" "$work"/mnt/rvname* 2>"$work/err" || {
                 echo "rivuva-shred failed on $kind/$method:" >&2
