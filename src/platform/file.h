@@ -26,6 +26,7 @@ enum FileFlags : unsigned {
     kFileFlagNone = 0,
     kFileFlagWriteThrough = 1u << 0,  // every write reaches the disk before it returns
     kFileFlagSequential = 1u << 1,    // access hint only
+    kFileFlagUncached = 1u << 2,      // reads and writes bypass the page cache (O_DIRECT)
 };
 
 class File {

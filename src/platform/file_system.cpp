@@ -6,10 +6,11 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "platform/seams_internal.h"
 
 namespace platform {
 
@@ -19,16 +20,23 @@ struct TKnownFileSystem {
     uint64_t magic;
     const char* name;
     FileSystemClass fileSystemClass;
+    WritePlacement placement = WritePlacement::kUnknown;
 };
 
 constexpr auto kStorage = FileSystemClass::kStorage;
 constexpr auto kPseudo = FileSystemClass::kPseudo;
+constexpr auto kInPlace = WritePlacement::kInPlace;
+constexpr auto kOutOfPlace = WritePlacement::kOutOfPlace;
+constexpr auto kNetwork = WritePlacement::kNetwork;
+constexpr auto kMemory = WritePlacement::kMemory;
 
 // Kernel interfaces that look like files: a write there configures the
 // kernel or a device (the host name, SysRq, cgroup limits, EFI variables),
-// so nothing is ever written, renamed or chmodded on them. A few magic
+// so nothing is ever written, renamed or chmodded on them. Storage file
+// systems say where an overwrite lands: over the old blocks, in new blocks
+// (copy-on-write and log-structured), on a server, or in memory. A few magic
 // numbers are missing from older kernel headers and are spelled out.
-constexpr std::array<TKnownFileSystem, 37> kKnownFileSystems{{
+constexpr TKnownFileSystem kKnownFileSystems[] = {
     {PROC_SUPER_MAGIC, "proc", kPseudo},
     {SYSFS_MAGIC, "sysfs", kPseudo},
     {DEBUGFS_MAGIC, "debugfs", kPseudo},
@@ -55,18 +63,36 @@ constexpr std::array<TKnownFileSystem, 37> kKnownFileSystems{{
     {BINDERFS_SUPER_MAGIC, "binder", kPseudo},
     {XENFS_SUPER_MAGIC, "xenfs", kPseudo},
     {0x5a3c69f0, "apparmorfs", kPseudo},
-    {EXT4_SUPER_MAGIC, "ext4", kStorage},
-    {XFS_SUPER_MAGIC, "xfs", kStorage},
-    {BTRFS_SUPER_MAGIC, "btrfs", kStorage},
-    {TMPFS_MAGIC, "tmpfs", kStorage},
-    {RAMFS_MAGIC, "ramfs", kStorage},
-    {MSDOS_SUPER_MAGIC, "vfat", kStorage},
-    {EXFAT_SUPER_MAGIC, "exfat", kStorage},
-    {F2FS_SUPER_MAGIC, "f2fs", kStorage},
-    {FUSE_SUPER_MAGIC, "fuse", kStorage},
-    {NFS_SUPER_MAGIC, "nfs", kStorage},
-    {OVERLAYFS_SUPER_MAGIC, "overlay", kStorage},
-}};
+    {EXT4_SUPER_MAGIC, "ext4", kStorage, kInPlace},
+    {XFS_SUPER_MAGIC, "xfs", kStorage, kInPlace},
+    {MSDOS_SUPER_MAGIC, "vfat", kStorage, kInPlace},
+    {EXFAT_SUPER_MAGIC, "exfat", kStorage, kInPlace},
+    {0x7366746e, "ntfs3", kStorage, kInPlace},
+    {0x5346544e, "ntfs", kStorage, kInPlace},
+    {0x3153464a, "jfs", kStorage, kInPlace},
+    {REISERFS_SUPER_MAGIC, "reiserfs", kStorage, kInPlace},
+    {0x482b, "hfsplus", kStorage, kInPlace},
+    {UDF_SUPER_MAGIC, "udf", kStorage, kInPlace},
+    {BTRFS_SUPER_MAGIC, "btrfs", kStorage, kOutOfPlace},
+    {0x2fc12fc1, "zfs", kStorage, kOutOfPlace},
+    {0xca451a4e, "bcachefs", kStorage, kOutOfPlace},
+    {F2FS_SUPER_MAGIC, "f2fs", kStorage, kOutOfPlace},
+    {NILFS_SUPER_MAGIC, "nilfs2", kStorage, kOutOfPlace},
+    {0x24051905, "ubifs", kStorage, kOutOfPlace},
+    {JFFS2_SUPER_MAGIC, "jffs2", kStorage, kOutOfPlace},
+    {NFS_SUPER_MAGIC, "nfs", kStorage, kNetwork},
+    {CIFS_SUPER_MAGIC, "cifs", kStorage, kNetwork},
+    {SMB2_SUPER_MAGIC, "smb3", kStorage, kNetwork},
+    {SMB_SUPER_MAGIC, "smb", kStorage, kNetwork},
+    {CEPH_SUPER_MAGIC, "ceph", kStorage, kNetwork},
+    {AFS_FS_MAGIC, "afs", kStorage, kNetwork},
+    {V9FS_MAGIC, "9p", kStorage, kNetwork},
+    {CODA_SUPER_MAGIC, "coda", kStorage, kNetwork},
+    {FUSE_SUPER_MAGIC, "fuse", kStorage, kNetwork},
+    {TMPFS_MAGIC, "tmpfs", kStorage, kMemory},
+    {RAMFS_MAGIC, "ramfs", kStorage, kMemory},
+    {OVERLAYFS_SUPER_MAGIC, "overlay", kStorage, WritePlacement::kLayered},
+};
 
 std::string HexName(uint64_t magic) {
     char text[32];
@@ -74,10 +100,11 @@ std::string HexName(uint64_t magic) {
     return text;
 }
 
-// devtmpfs reports the tmpfs magic number; only the mount table tells them
-// apart. The fourth field of a mountinfo line is the mount's root, the
-// third its device, and the file system type follows the " - " separator.
-bool ReadIsDevtmpfs(const struct stat& st) {
+// The type the mount table gives the mount of a device: devtmpfs reports
+// the tmpfs magic number, and every FUSE file system the FUSE one, so only
+// the table tells them apart. The third field of a mountinfo line is the
+// device, and the file system type follows the " - " separator.
+std::string ReadMountType(const struct stat& st) {
     char device[32];
     std::snprintf(device, sizeof device, "%u:%u", major(st.st_dev), minor(st.st_dev));
     std::ifstream mounts("/proc/self/mountinfo");
@@ -92,36 +119,60 @@ bool ReadIsDevtmpfs(const struct stat& st) {
         std::istringstream tail(line.substr(separator + 3));
         std::string type;
         tail >> type;
-        return type == "devtmpfs";
+        return type;
     }
-    return false;
+    return std::string();
 }
 
 // The answer for the last device asked about: a walk asks for every file of
-// one tmpfs folder in a row.
-bool IsDevtmpfs(int fd) {
+// one folder in a row.
+std::string MountType(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
+    if (::fstat(fd, &st) != 0) return std::string();
     thread_local dev_t lastDevice = 0;
-    thread_local bool lastAnswer = false;
+    thread_local std::string lastAnswer;
     if (st.st_dev != lastDevice || lastDevice == 0) {
-        lastAnswer = ReadIsDevtmpfs(st);
+        lastAnswer = ReadMountType(st);
         lastDevice = st.st_dev;
     }
     return lastAnswer;
 }
 
+// What statfs and the mount table say, or what a test says instead.
+struct TFileSystemFacts {
+    uint64_t magic = 0;
+    std::string mountType;  // read only where the magic number is ambiguous
+};
+
+bool ReadFacts(int fd, TFileSystemFacts& facts) {
+    if (seams::FileSystemOf(facts.magic, facts.mountType)) return true;
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) return false;
+    facts.magic = static_cast<uint64_t>(static_cast<uint32_t>(info.f_type));
+    if (facts.magic == TMPFS_MAGIC || facts.magic == FUSE_SUPER_MAGIC) {
+        facts.mountType = MountType(fd);
+    }
+    return true;
+}
+
 }  // namespace
 
 FileSystemInfo DescribeFileSystem(int fd) {
-    struct statfs info {};
-    if (::fstatfs(fd, &info) != 0) return {kPseudo, "unknown"};
-    const auto magic = static_cast<uint64_t>(static_cast<uint32_t>(info.f_type));
-    if (magic == TMPFS_MAGIC && IsDevtmpfs(fd)) return {kPseudo, "devtmpfs"};
-    for (const TKnownFileSystem& known : kKnownFileSystems) {
-        if (known.magic == magic) return {known.fileSystemClass, known.name};
+    TFileSystemFacts facts;
+    if (!ReadFacts(fd, facts)) return {kPseudo, "unknown"};
+    if (facts.magic == TMPFS_MAGIC && facts.mountType == "devtmpfs") return {kPseudo, "devtmpfs"};
+    // A FUSE file system on a block device (ntfs-3g, exfat-fuse) writes in
+    // place; any other is whatever its program makes of a write.
+    if (facts.magic == FUSE_SUPER_MAGIC && facts.mountType == "fuseblk") {
+        return {kStorage, "fuseblk", kInPlace};
     }
-    return {kStorage, HexName(magic)};
+    if (facts.magic == FUSE_SUPER_MAGIC && facts.mountType.rfind("fuse.", 0) == 0) {
+        return {kStorage, facts.mountType, kNetwork};
+    }
+    for (const TKnownFileSystem& known : kKnownFileSystems) {
+        if (known.magic == facts.magic) return {known.fileSystemClass, known.name, known.placement};
+    }
+    return {kStorage, HexName(facts.magic)};
 }
 
 }  // namespace platform

@@ -13,9 +13,21 @@ enum class FileSystemClass {
     kPseudo,   // a kernel interface (proc, sysfs, cgroup, ...): writing has effects, not storage
 };
 
+// Where an overwrite of a file's blocks lands, which decides what it can
+// reach of the old content.
+enum class WritePlacement {
+    kUnknown,     // a file system not known here
+    kInPlace,     // ext2/3/4, xfs, vfat, exfat, ntfs3, ...: over the old blocks
+    kOutOfPlace,  // copy-on-write or log-structured: new blocks, old ones kept until reused
+    kNetwork,     // NFS, SMB, FUSE: the server or the program behind it decides
+    kMemory,      // tmpfs, ramfs: nothing reaches a disk unless swapped out
+    kLayered,     // overlay: a lower layer's copy is never written
+};
+
 struct FileSystemInfo {
     FileSystemClass fileSystemClass = FileSystemClass::kStorage;
     std::string name;  // "ext4", "btrfs", "proc", ...; "0x1234abcd" when not known here
+    WritePlacement placement = WritePlacement::kUnknown;
 };
 
 // Looks at the file system of an open descriptor (an O_PATH handle will do).

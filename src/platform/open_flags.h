@@ -22,6 +22,7 @@ inline int AccessOpenFlags(FileAccess access, unsigned flags) {
             break;
     }
     if (flags & kFileFlagWriteThrough) result |= O_DSYNC;
+    if (flags & kFileFlagUncached) result |= O_DIRECT;
     return result;
 }
 

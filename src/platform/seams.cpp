@@ -11,6 +11,10 @@ EnterHook g_enterHook;
 HoldHook g_holdHook;
 RenameHook g_renameHook;
 RemoveFolderHook g_removeFolderHook;
+FileSystemHook g_fileSystemHook;
+ExtentHook g_extentHook;
+ReadBackHook g_readBackHook;
+UnnamedFileHook g_unnamedFileHook;
 }  // namespace
 
 void SetWriteHook(WriteHook hook) {
@@ -33,6 +37,19 @@ void SetRemoveFolderHook(RemoveFolderHook hook) {
     g_removeFolderHook = std::move(hook);
 }
 
+void SetFileSystemHook(FileSystemHook hook) {
+    g_fileSystemHook = std::move(hook);
+}
+void SetExtentHook(ExtentHook hook) {
+    g_extentHook = std::move(hook);
+}
+void SetReadBackHook(ReadBackHook hook) {
+    g_readBackHook = std::move(hook);
+}
+void SetUnnamedFileHook(UnnamedFileHook hook) {
+    g_unnamedFileHook = std::move(hook);
+}
+
 void ResetAll() {
     g_writeHook = nullptr;
     g_flushHook = nullptr;
@@ -40,6 +57,10 @@ void ResetAll() {
     g_holdHook = nullptr;
     g_renameHook = nullptr;
     g_removeFolderHook = nullptr;
+    g_fileSystemHook = nullptr;
+    g_extentHook = nullptr;
+    g_readBackHook = nullptr;
+    g_unnamedFileHook = nullptr;
 }
 
 uint32_t BeforeWrite(const std::string& path, int64_t offset, size_t count) {
@@ -68,6 +89,26 @@ int BeforeRenameStep(RenameStep step) {
 
 void BeforeRemoveFolder(const std::string& name) {
     if (g_removeFolderHook) g_removeFolderHook(name);
+}
+
+}  // namespace platform::seams
+
+namespace platform::seams {
+
+bool FileSystemOf(uint64_t& magic, std::string& mountType) {
+    return g_fileSystemHook && g_fileSystemHook(magic, mountType);
+}
+
+void AfterExtentMap(const std::string& path, bool& known, std::vector<FileExtent>& extents) {
+    if (g_extentHook) g_extentHook(path, known, extents);
+}
+
+void AfterReadBack(const std::string& path, int64_t offset, uint8_t* data, size_t count) {
+    if (g_readBackHook) g_readBackHook(path, offset, data, count);
+}
+
+int BeforeUnnamedFile() {
+    return g_unnamedFileHook ? g_unnamedFileHook() : 0;
 }
 
 }  // namespace platform::seams

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+namespace platform {
+struct FileExtent;
+}
 
 namespace platform::seams {
 
@@ -44,6 +49,31 @@ void SetRenameHook(RenameHook hook);
 // can swap a folder higher up for a link at that moment.
 using RemoveFolderHook = std::function<void(const std::string& name)>;
 void SetRemoveFolderHook(RemoveFolderHook hook);
+
+// Called by DescribeFileSystem instead of asking the kernel: returning
+// true with a statfs magic number (and, for the ambiguous ones, the mount
+// table's type: "devtmpfs", "fuseblk", "fuse.sshfs") makes every file look
+// as if it lived there.
+using FileSystemHook = std::function<bool(uint64_t& magic, std::string& mountType)>;
+void SetFileSystemHook(FileSystemHook hook);
+
+// Called by ReadExtentMap after it asked the kernel, with what it got; the
+// hook may change the map and whether it is known.
+using ExtentHook =
+    std::function<void(const std::string& path, bool& known, std::vector<FileExtent>& extents)>;
+void SetExtentHook(ExtentHook hook);
+
+// Called by ReadBack on every piece read back before the caller sees it,
+// so a test can make the storage seem to hold other bytes.
+using ReadBackHook =
+    std::function<void(const std::string& path, int64_t offset, uint8_t* data, size_t count)>;
+void SetReadBackHook(ReadBackHook hook);
+
+// Called before every unnamed file is made for a free-space wipe; a
+// non-zero errno value makes that attempt fail with it (EOPNOTSUPP, as on
+// a file system without unnamed files).
+using UnnamedFileHook = std::function<int()>;
+void SetUnnamedFileHook(UnnamedFileHook hook);
 
 // Resets every hook.
 void ResetAll();

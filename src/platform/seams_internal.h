@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/seams.h"
 
@@ -15,5 +16,9 @@ void BeforeEnterDirectory(const std::string& name);
 void AfterHold(const std::string& path);
 int BeforeRenameStep(RenameStep step);
 void BeforeRemoveFolder(const std::string& name);
+bool FileSystemOf(uint64_t& magic, std::string& mountType);
+void AfterExtentMap(const std::string& path, bool& known, std::vector<FileExtent>& extents);
+void AfterReadBack(const std::string& path, int64_t offset, uint8_t* data, size_t count);
+int BeforeUnnamedFile();
 
 }  // namespace platform::seams

@@ -1,6 +1,7 @@
-// The two cryptographic primitives the scramble needs, wrapped once so that
-// no library type leaks into the engine: the RIPEMD-160 digest and the AES
-// block cipher with a 192-bit key. Failures of the library are raised as
+// The cryptographic primitives the engine needs, wrapped once so that no
+// library type leaks into it: the RIPEMD-160 digest and the AES block
+// cipher with a 192-bit key for the scramble, SHA-256 to check what it
+// wrote. Failures of the library are raised as
 // shred::crypto::ECryptoError.
 #pragma once
 
@@ -28,6 +29,26 @@ class ECryptoError : public std::runtime_error {
 
 // RIPEMD-160 over the concatenation of the parts, in order.
 TRipemd160Digest Ripemd160(std::initializer_list<std::span<const uint8_t>> parts);
+
+constexpr size_t kSha256Size = 32;
+using TSha256Digest = std::array<uint8_t, kSha256Size>;
+
+// A SHA-256 digest of data handed over piece by piece.
+class TSha256 {
+  public:
+    TSha256();
+    ~TSha256();
+    TSha256(const TSha256&) = delete;
+    TSha256& operator=(const TSha256&) = delete;
+
+    void Update(const uint8_t* data, size_t size);
+    // The digest of everything handed over so far; ends the digest.
+    TSha256Digest Final();
+
+  private:
+    struct TContext;
+    std::unique_ptr<TContext> context_;
+};
 
 // Overwrites memory that held a secret in a way the compiler cannot drop.
 void SecureWipe(void* data, size_t size);

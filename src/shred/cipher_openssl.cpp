@@ -70,6 +70,34 @@ TRipemd160Digest Ripemd160(std::initializer_list<std::span<const uint8_t>> parts
     return digest;
 }
 
+struct TSha256::TContext {
+    TMdContextPtr context;
+};
+
+TSha256::TSha256() : context_(std::make_unique<TContext>()) {
+    TMdPtr md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    Require(md != nullptr, "SHA-256 is not available");
+    context_->context.reset(EVP_MD_CTX_new());
+    Require(context_->context != nullptr, "cannot allocate a digest context");
+    Require(EVP_DigestInit_ex(context_->context.get(), md.get(), nullptr) == 1,
+            "SHA-256 init failed");
+}
+
+TSha256::~TSha256() = default;
+
+void TSha256::Update(const uint8_t* data, size_t size) {
+    Require(EVP_DigestUpdate(context_->context.get(), data, size) == 1, "SHA-256 update failed");
+}
+
+TSha256Digest TSha256::Final() {
+    TSha256Digest digest{};
+    unsigned int length = 0;
+    Require(EVP_DigestFinal_ex(context_->context.get(), digest.data(), &length) == 1 &&
+                length == digest.size(),
+            "SHA-256 final failed");
+    return digest;
+}
+
 void SecureWipe(void* data, size_t size) {
     OPENSSL_cleanse(data, size);
 }

@@ -10,6 +10,7 @@
 #include "platform/writeback.h"
 #include "shred/report.h"
 #include "shred/target.h"
+#include "shred/verify.h"
 
 namespace shred {
 namespace {
@@ -51,9 +52,10 @@ size_t ReadChunk(platform::File& file, int64_t offset, TChunkBuffer& buffer, siz
 }
 
 void EncryptInPlace(platform::File& file, TCbcChain& chain, int64_t offset, TChunkBuffer& buffer,
-                    size_t length) {
+                    size_t length, TDigestContent* written) {
     chain.Encrypt(buffer.data(), length);
     WriteAllAt(file, offset, buffer.data(), length);
+    if (written) written->Wrote(buffer.data(), length);
 }
 
 int32_t PercentRead(uint64_t read, int64_t size) {
@@ -75,26 +77,27 @@ bool RemoveResettingAttributes(platform::HeldEntry& entry) {
 constexpr int kGrowthRounds = 3;
 
 // Scrambles [from, to) in chunks, continuing the chain; no progress reports.
-void EncryptRange(platform::File& file, TCbcChain& chain, int64_t from, int64_t to) {
+void EncryptRange(platform::File& file, TCbcChain& chain, int64_t from, int64_t to,
+                  TDigestContent* written) {
     TChunkBuffer buffer;
     for (int64_t offset = from; offset < to;) {
         const size_t length = static_cast<size_t>(
             std::min<int64_t>(static_cast<int64_t>(kScrambleChunkSize), to - offset));
         const size_t n = ReadChunk(file, offset, buffer, length);
         if (n == 0) break;
-        EncryptInPlace(file, chain, offset, buffer, n);
+        EncryptInPlace(file, chain, offset, buffer, n, written);
         offset += static_cast<int64_t>(n);
     }
 }
 
 // After the chunk loop: scrambles whatever was appended while it ran.
-bool EncryptGrowth(platform::File& file, TCbcChain& chain, int64_t size) {
+bool EncryptGrowth(platform::File& file, TCbcChain& chain, int64_t size, TDigestContent* written) {
     for (int round = 0; round <= kGrowthRounds; ++round) {
         const int64_t now = file.Size();
         if (now < 0) throw platform::EOSError(file.LastError(), "cannot read the file size");
         if (now <= size) return true;
         if (round == kGrowthRounds) break;
-        EncryptRange(file, chain, size, now);
+        EncryptRange(file, chain, size, now, written);
         size = now;
     }
     return false;
@@ -105,6 +108,7 @@ bool EncryptGrowth(platform::File& file, TCbcChain& chain, int64_t size) {
 bool ScrambleHeld(TTarget& target, const TWipeProgressEvent& onProgress) {
     bool cancel = false;
     platform::File file;
+    TDigestContent written;
     try {
         uint32_t error = 0;
         file = target.Entry().OpenForIo(platform::FileAccess::kReadWrite, platform::kFileFlagNone,
@@ -113,6 +117,7 @@ bool ScrambleHeld(TTarget& target, const TWipeProgressEvent& onProgress) {
             target.NotErased("cannot open the file", error);
             return false;
         }
+        target.MapBeforeOverwrite(file);
         TScrambleSecrets secrets;
         DrawSecureBytes(secrets.salt.data(), secrets.salt.size());
         WriteAllAt(file, kScrambleSaltOffset, secrets.salt.data(), secrets.salt.size());
@@ -124,12 +129,17 @@ bool ScrambleHeld(TTarget& target, const TWipeProgressEvent& onProgress) {
             crypto::TAes192 cipher(secrets.key);
             TCbcChain chain(cipher, secrets.iv);
             const int64_t size = file.Size();
-            EncryptChunks(file, chain, onProgress, cancel);
-            grewTooMuch = !cancel && !EncryptGrowth(file, chain, size);
+            EncryptChunks(file, chain, onProgress, cancel, &written);
+            grewTooMuch = !cancel && !EncryptGrowth(file, chain, size, &written);
         }
         // Deleting the file before the ciphertext reached the disk would
         // leave the original content in the freed blocks.
-        if (!file.Flush() || !file.Close()) {
+        if (!file.Flush()) {
+            target.NotErased("cannot write the scrambled file", file.LastError());
+            return false;
+        }
+        if (!cancel && !grewTooMuch) target.CheckOverwritePlace(file);
+        if (!file.Close()) {
             target.NotErased("cannot write the scrambled file", file.LastError());
             return false;
         }
@@ -141,6 +151,7 @@ bool ScrambleHeld(TTarget& target, const TWipeProgressEvent& onProgress) {
             target.NotErased("the file kept growing while it was scrambled; not erased");
             return false;
         }
+        if (!target.VerifyWritten(written)) return false;
         Report(onProgress, 100, cancel);
         return true;
     } catch (const std::exception& error) {
@@ -192,7 +203,7 @@ bool ScrambleFile(const std::string& path, const TWipeProgressEvent& onProgress)
 }
 
 uint64_t EncryptChunks(platform::File& file, TCbcChain& chain, const TWipeProgressEvent& onProgress,
-                       bool& cancel) {
+                       bool& cancel, TDigestContent* written) {
     const int64_t size = file.Size();
     if (size < 0) throw platform::EOSError(file.LastError(), "cannot read the file size");
     const int64_t chunkSize = static_cast<int64_t>(kScrambleChunkSize);
@@ -206,7 +217,7 @@ uint64_t EncryptChunks(platform::File& file, TCbcChain& chain, const TWipeProgre
         const int64_t offset = k * chunkSize;
         const size_t n = ReadChunk(file, offset, buffer, kScrambleChunkSize);
         read += n;
-        EncryptInPlace(file, chain, offset, buffer, n);
+        EncryptInPlace(file, chain, offset, buffer, n, written);
         const int64_t end = offset + chunkSize;
         if (end % kWriteBackRun == 0) {
             platform::StartWriteBack(file, end - kWriteBackRun, kWriteBackRun);
@@ -218,7 +229,7 @@ uint64_t EncryptChunks(platform::File& file, TCbcChain& chain, const TWipeProgre
     read += n;
     // The tail is scrambled whatever this call answers.
     Report(onProgress, PercentRead(read, size), cancel);
-    EncryptInPlace(file, chain, offset, buffer, n);
+    EncryptInPlace(file, chain, offset, buffer, n, written);
     return read;
 }
 

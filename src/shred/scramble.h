@@ -56,11 +56,13 @@ bool DeleteFileResetAttributes(const std::string& path);
 // false. Never raises.
 bool ScrambleFile(const std::string& path, const TWipeProgressEvent& onProgress);
 
+class TDigestContent;
 // The chunk loop on an open read/write file whose header is in place.
 // Returns the number of bytes read. Raises platform::EOSError when a read,
-// or a write of an encrypted chunk, fails or comes up short.
+// or a write of an encrypted chunk, fails or comes up short. Every chunk
+// written is handed to written too, when there is one.
 uint64_t EncryptChunks(platform::File& file, TCbcChain& chain, const TWipeProgressEvent& onProgress,
-                       bool& cancel);
+                       bool& cancel, TDigestContent* written = nullptr);
 
 // The 20 digest bytes of RIPEMD-160(salt, ScramblePassPhrase), then zeros.
 crypto::TAes192Key ScrambleKey(const TScrambleSalt& salt);

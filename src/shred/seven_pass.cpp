@@ -12,6 +12,7 @@
 #include "platform/runtime.h"
 #include "shred/report.h"
 #include "shred/target.h"
+#include "shred/verify.h"
 
 namespace shred {
 namespace {
@@ -135,6 +136,8 @@ std::string LeftText(int32_t code) {
             return "the file kept growing while it was overwritten; not erased";
         case kSevenPassCancelled:
             return "cancelled; the file is left partly overwritten";
+        case kSevenPassNotVerified:
+            return "the overwrite could not be verified; the file is left in place";
         default:
             return "cannot overwrite the file";
     }
@@ -161,16 +164,26 @@ int32_t OverwriteHeld(TTarget& target, const TWipeProgressEvent& onProgress, boo
         target.NotErased("cannot open the file for writing", error);
         return kSevenPassIoFailed;
     }
+    target.MapBeforeOverwrite(file);
     try {
         const int32_t code = RunPasses(file, buffer.get(), size, onProgress, cancel);
         if (code == kSevenPassIoFailed) {
             target.NotErased("cannot overwrite the file", file.LastError());
         }
+        if (code == kSevenPassDone) target.CheckOverwritePlace(file);
         return code;
     } catch (...) {
         // An error raised by a callback ends the run like a failed write.
         return kSevenPassIoFailed;
     }
+}
+
+// Reads the file back and compares it with the last pass's fill byte.
+int32_t VerifyLastPass(TTarget& target) {
+    uint32_t error = 0;
+    if (!target.Entry().Refresh(&error)) return kSevenPassNotVerified;
+    TFilledContent written(kPasses.back().fill, target.Entry().Status().size);
+    return target.VerifyWritten(written) ? kSevenPassDone : kSevenPassNotVerified;
 }
 
 }  // namespace
@@ -186,6 +199,7 @@ int32_t WipeMilitary(TTarget& target, const TWipeProgressEvent& onProgress) {
     bool cancel = false;
     platform::File file;
     int32_t code = OverwriteHeld(target, onProgress, cancel, file);
+    if (code == kSevenPassDone && target.Verifying()) code = VerifyLastPass(target);
     if (code != kSevenPassDone) {
         target.NotErased(LeftText(code));
         target.LeftUnderCurrentName();

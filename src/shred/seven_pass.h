@@ -22,12 +22,13 @@ constexpr size_t kSevenPassChunkSize = 262144;
 // Result codes of SevenPassWipe. Any other value is the platform error code
 // of the initial search for the file (2 nothing of that name, 18 a folder,
 // 1920 a device, FIFO or socket, 1921 a symbolic link): nothing was changed.
-constexpr int32_t kSevenPassDone = 0;          // overwritten, cut to zero length, deleted
-constexpr int32_t kSevenPassNoBuffer = 11;     // chunk buffer unavailable; content unchanged
-constexpr int32_t kSevenPassIoFailed = 19;     // open, write, seek or flush failed
-constexpr int32_t kSevenPassCancelled = 1223;  // a callback asked to stop
-constexpr int32_t kSevenPassGrew = 1224;       // the file kept growing while it was overwritten
-// After 11, 19, 1223 or 1224 the file stays in its folder under its last
+constexpr int32_t kSevenPassDone = 0;            // overwritten, cut to zero length, deleted
+constexpr int32_t kSevenPassNoBuffer = 11;       // chunk buffer unavailable; content unchanged
+constexpr int32_t kSevenPassIoFailed = 19;       // open, write, seek or flush failed
+constexpr int32_t kSevenPassCancelled = 1223;    // a callback asked to stop
+constexpr int32_t kSevenPassGrew = 1224;         // the file kept growing while it was overwritten
+constexpr int32_t kSevenPassNotVerified = 1225;  // the read-back differs from the last pass
+// After 11, 19, 1223, 1224 or 1225 the file stays in its folder under its last
 // random name, with the passes written so far.
 
 class TTarget;

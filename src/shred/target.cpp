@@ -1,6 +1,8 @@
 #include "shred/target.h"
 
 #include "platform/errors.h"
+#include "platform/read_back.h"
+#include "shred/verify.h"
 
 namespace shred {
 
@@ -47,9 +49,9 @@ uint32_t TTarget::Hold(const std::string& path) {
         NotErased(RefusalOf(entry_));
         return code;
     }
-    const platform::FileSystemInfo fileSystem = entry_.FileSystem();
-    if (fileSystem.fileSystemClass == platform::FileSystemClass::kPseudo) {
-        NotErased(platform::ErrorText(platform::kErrorNotStorage) + " (" + fileSystem.name + ")");
+    fileSystem_ = entry_.FileSystem();
+    if (fileSystem_.fileSystemClass == platform::FileSystemClass::kPseudo) {
+        NotErased(platform::ErrorText(platform::kErrorNotStorage) + " (" + fileSystem_.name + ")");
         return platform::kErrorNotStorage;
     }
     const uint64_t others = entry_.Status().links - 1;
@@ -95,6 +97,56 @@ void TTarget::LeftUnderCurrentName() {
 }  // namespace shred
 
 namespace shred {
+
+void TTarget::MapBeforeOverwrite(const platform::File& file) {
+    if (report_) before_ = MapExtents(file);
+}
+
+void TTarget::CheckOverwritePlace(const platform::File& file) {
+    if (!report_) return;
+    const TExtentMap after = MapExtents(file);
+    if (const std::string warning = PlacementWarning(fileSystem_, before_, after);
+        !warning.empty()) {
+        Warn(warning);
+    }
+}
+
+bool TTarget::VerifyWritten(TWrittenContent& written) {
+    if (!options_.verify) return true;
+    uint32_t error = 0;
+    if (!entry_.Refresh(&error)) {
+        NotErased("cannot verify the overwrite", error);
+        return false;
+    }
+    const int64_t length = written.Length();
+    if (entry_.Status().size != length) {
+        NotErased("verify failed: the file is " + std::to_string(entry_.Status().size) +
+                  " bytes long, but the last pass wrote " + std::to_string(length) +
+                  "; the file is left in place");
+        return false;
+    }
+    int64_t difference = -1;
+    bool same = true;
+    const int64_t read = platform::ReadBack(
+        entry_, length,
+        [&](int64_t offset, const uint8_t* data, size_t count) {
+            same = written.Matches(offset, data, count, difference);
+            return same;
+        },
+        &error);
+    if (read < 0) {
+        NotErased("cannot read the file back to verify it", error);
+        return false;
+    }
+    if (same && read < length) difference = read;
+    if (same && read == length && written.Finish()) return true;
+    NotErased(difference >= 0 ? "verify failed: the bytes read back from the disk at offset " +
+                                    std::to_string(difference) +
+                                    " differ from the last pass; the file is left in place"
+                              : "verify failed: the content read back from the disk differs "
+                                "from what the last pass wrote; the file is left in place");
+    return false;
+}
 
 bool TTarget::RemoveDestroyed(const std::string& how) {
     uint32_t error = 0;

@@ -7,12 +7,15 @@
 #include <string>
 
 #include "platform/entry.h"
+#include "shred/placement.h"
 #include "shred/wipe_types.h"
 
 namespace shred {
 
 // Code of a file refused because other names share its content.
 constexpr uint32_t kErrorHasOtherNames = 1929;
+
+class TWrittenContent;
 
 class TTarget {
   public:
@@ -44,10 +47,26 @@ class TTarget {
     // destroyed (how) but the name stays.
     bool RemoveDestroyed(const std::string& how);
 
+    // Where the overwrite lands. Before the first pass, notes where the
+    // file's blocks are (file: the handle the passes write through); after
+    // the last, warns when the overwrite did not go over them, or by the
+    // kind of file system cannot have. Only for a caller that takes a report.
+    void MapBeforeOverwrite(const platform::File& file);
+    void CheckOverwritePlace(const platform::File& file);
+
+    // With the verify option, after the last pass was flushed: reads the
+    // file back around the page cache and compares it with written. On a
+    // difference, or a failed read, the report says so and the answer is
+    // false; true without the option.
+    bool VerifyWritten(TWrittenContent& written);
+    bool Verifying() const { return options_.verify; }
+
   private:
     const TWipeOptions options_;  // a copy: callers pass temporaries
     TWipeReport* report_;
     platform::HeldEntry entry_;
+    platform::FileSystemInfo fileSystem_;
+    TExtentMap before_;
 };
 
 }  // namespace shred

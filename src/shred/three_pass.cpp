@@ -10,6 +10,7 @@
 #include "shred/random_pattern.h"
 #include "shred/report.h"
 #include "shred/target.h"
+#include "shred/verify.h"
 
 namespace shred {
 namespace {
@@ -27,19 +28,26 @@ const TPatternBuffer& FilledWith(uint8_t byte) {
 }
 
 // The pattern of pass n (0-based): zeros, ones, then the random buffer for
-// every later pass; a random pass fills the random bytes it reads.
+// every later pass; a random pass fills the random bytes it reads. Keeps
+// what the last pass wrote where, for a read-back (written may be null).
 class TPassPatterns {
   public:
-    explicit TPassPatterns(TRandomPattern& randomPattern) : random_(randomPattern) {}
+    TPassPatterns(TRandomPattern& randomPattern, TPatternContent* written)
+        : random_(randomPattern), written_(written) {}
 
     const TPatternBuffer& ForPass(int pass, uint32_t startOffset, int64_t size) {
         if (pass == 0) return FilledWith(0x00);
         if (pass == 1) return FilledWith(0xFF);
         return random_.ForPass(startOffset, size);
     }
+    void Wrote(int32_t pass, int32_t total, int64_t from, int64_t to, const TPatternBuffer& pattern,
+               uint32_t startOffset) {
+        if (written_ && pass == total - 1) written_->Add(from, to, pattern, startOffset);
+    }
 
   private:
     TRandomPattern& random_;
+    TPatternContent* written_;
 };
 
 // Never the offset of the pass before, so the first pass never starts at 0.
@@ -76,7 +84,10 @@ bool WritePass(platform::File& file, int64_t from, int64_t to, TPassPatterns& pa
         offset = 0;
         PumpIfDue(mark);
     }
-    if (written && file.Flush()) return true;
+    if (written && file.Flush()) {
+        patterns.Wrote(pass, total, from, to, pattern, startOffset);
+        return true;
+    }
     if (target) target->NotErased("cannot overwrite the file", file.LastError());
     return false;
 }
@@ -109,11 +120,12 @@ bool OverwriteGrowth(platform::File& file, int64_t size, TPassPatterns& patterns
 // appended meanwhile. False when a pass failed, was stopped or cancelled,
 // or when the file kept growing; target (may be null) hears why.
 bool RunPasses(platform::File& file, TRandomPattern& randomPattern, uint8_t passes,
-               const TPassProgressEvent& onPass, TTarget* target) {
+               const TPassProgressEvent& onPass, TTarget* target,
+               TPatternContent* written = nullptr) {
     const int32_t total = std::clamp(passes, kMinPasses, kMaxPasses);
     const int64_t size = file.Size();
     if (size < 0) return false;
-    TPassPatterns patterns(randomPattern);
+    TPassPatterns patterns(randomPattern, written);
     uint32_t startOffset = 0;
     bool cancel = false;
     for (int32_t done = 0; done < total && !cancel;) {
@@ -137,13 +149,16 @@ bool OverwriteHeld(TTarget& target, uint8_t passes, const TPassProgressEvent& on
     platform::File file =
         target.Entry().OpenForIo(platform::FileAccess::kReadWrite, platform::kFileFlagNone, error);
     if (!file.IsOpen()) throw platform::EOSError(error, "cannot open the file");
-    const bool overwritten = RunPasses(file, randomPattern, passes, onPass, &target);
+    target.MapBeforeOverwrite(file);
+    TPatternContent written;
+    const bool overwritten = RunPasses(file, randomPattern, passes, onPass, &target, &written);
+    if (overwritten) target.CheckOverwritePlace(file);
     // A close can be the first to report a failed write-back.
     if (!file.Close()) {
         if (overwritten) target.NotErased("cannot write the file", file.LastError());
         return false;
     }
-    return overwritten;
+    return overwritten && target.VerifyWritten(written);
 }
 
 }  // namespace

@@ -34,6 +34,10 @@ struct TWipeOptions {
     // Overwrite a file even when other names share its content (they lose
     // it too); otherwise such a file is left alone.
     bool forceLinks = false;
+    // After the last pass, read the file back around the page cache and
+    // compare it with what that pass wrote; a difference is a failure and
+    // the file is not deleted.
+    bool verify = false;
     // Polled before every chunk a method writes; true ends the file like a
     // cancel request from a callback.
     std::function<bool()> stopRequested;

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "platform/directory.h"
+#include "platform/extents.h"
+#include "platform/seams.h"
 
 namespace cli {
 namespace {
@@ -205,6 +207,51 @@ TEST_F(ShredCliTest, AStopSignalReportsTheFileInHandAndTheRest) {
     EXPECT_NE(report.find("rivuva-shred: " + next + ": not erased (stopped)\n"), std::string::npos);
     EXPECT_TRUE(fs::exists(next));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+// A warning is its own line and keeps exit 0; --strict makes it a
+// failure, the file being erased all the same.
+TEST_F(ShredCliTest, WarningsAreLinesAndStrictMakesThemFailures) {
+    platform::seams::SetFileSystemHook([](uint64_t& magic, std::string&) {
+        magic = 0x9123683E;  // btrfs
+        return true;
+    });
+    // Maps that cannot be compared: on btrfs that is an overwrite out of place.
+    platform::seams::SetExtentHook(
+        [](const std::string&, bool& known, std::vector<platform::FileExtent>&) { known = false; });
+    for (const bool strict : {false, true}) {
+        SCOPED_TRACE(strict ? "--strict" : "plain");
+        const std::string file = MakeFile("victim", std::string(20000, 'x'));
+        std::vector<std::string> args = {"--method", "standard", file};
+        if (strict) args.insert(args.begin(), "--strict");
+        EXPECT_EQ(Run(args), strict ? kExitSomeFailed : kExitAllErased);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_NE(err_.str().find(": erased, but overwritten out of place on btrfs"),
+                  std::string::npos)
+            << err_.str();
+    }
+    platform::seams::ResetAll();
+}
+
+TEST_F(ShredCliTest, VerifyKeepsAFileThatReadsBackDifferently) {
+    platform::seams::SetReadBackHook([](const std::string&, int64_t, uint8_t* data, size_t count) {
+        if (count > 0) data[0] ^= 1;
+    });
+    const std::string file = MakeFile("victim", std::string(20000, 'x'));
+    EXPECT_EQ(Run({"--verify", file}), kExitSomeFailed);
+    EXPECT_NE(err_.str().find("verify failed"), std::string::npos) << err_.str();
+    platform::seams::ResetAll();
+    EXPECT_EQ(Run({"--verify", "--method=nsa", MakeFile("other", "secret")}), kExitAllErased);
+}
+
+TEST_F(ShredCliTest, FreeSpaceRefusesMemoryFileSystems) {
+    platform::seams::SetFileSystemHook([](uint64_t& magic, std::string&) {
+        magic = 0x01021994;  // tmpfs
+        return true;
+    });
+    EXPECT_EQ(Run({"--free-space", dir_.string()}), kExitSomeFailed);
+    EXPECT_NE(err_.str().find("held in memory"), std::string::npos) << err_.str();
+    platform::seams::ResetAll();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/shred/erase_folder.h"
+#include "cli/shred/free_space_cli.h"
 #include "platform/attributes.h"
 #include "platform/entry.h"
 #include "platform/errors.h"
@@ -19,12 +20,16 @@ namespace {
 constexpr const char* kProgram = "rivuva-shred";
 constexpr const char* kVersion = "rivuva-shred 1.0";
 constexpr const char* kUsage =
-    "usage: rivuva-shred [--method standard|military|nsa] [--force-links] [--quiet] [--] PATH...";
+    "usage: rivuva-shred [--method standard|military|nsa] [--force-links] [--verify] [--strict]\n"
+    "                    [--quiet] [--free-space DIR] [--] PATH...";
 
 struct TOptions {
     TWipingMethod method = wmMilitary;
     bool quiet = false;
     bool forceLinks = false;
+    bool verify = false;
+    bool strict = false;
+    std::string freeSpace;  // the folder whose file system's free space is wiped
     bool help = false;
     bool version = false;
     std::vector<std::string> paths;
@@ -47,6 +52,12 @@ void PrintHelp(std::ostream& out) {
         << "  --method nsa       scramble the content in place with AES, then delete\n"
         << "  --force-links      also erase a file that has other names (hard links);\n"
         << "                     its content is lost under those names too\n"
+        << "  --verify           read each file back from the disk after its last pass;\n"
+        << "                     a file that differs is not erased and is kept\n"
+        << "  --strict           a warning (an overwrite that may not have reached the\n"
+        << "                     old blocks) makes the exit status 1\n"
+        << "  --free-space DIR   after the paths, if any: fill the free space of DIR's\n"
+        << "                     file system with random data, then release it\n"
         << "  --quiet            no progress on standard error\n"
         << "  --help             show this text\n"
         << "  --version          show the version\n\n"
@@ -56,9 +67,13 @@ void PrintHelp(std::ostream& out) {
         << "Files on kernel interfaces (proc, sysfs, ...) are refused, and so are the\n"
         << "root folder and paths ending in \".\" or \"..\". A folder on another file\n"
         << "system or mount inside a listed folder is not entered.\n\n"
+        << "A file erased where the overwrite may not have reached its old blocks\n"
+        << "(copy-on-write, network or memory file systems, blocks that moved) gets\n"
+        << "a line \"erased, but ...\" saying why.\n\n"
         << "SIGINT, SIGTERM or SIGHUP stops at the next chunk and reports what is\n"
         << "left; a second one ends at once.\n\n"
-        << "Exit status: 0 every path was erased, 1 some path was not, 2 usage error,\n"
+        << "Exit status: 0 every path was erased, 1 some path was not (or the free\n"
+        << "space wipe failed, or --strict and a warning), 2 usage error,\n"
         << "128 + the signal's number when a signal stopped the run (130 for SIGINT).\n";
 }
 
@@ -79,6 +94,18 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
             options.quiet = true;
         } else if (arg == "--force-links") {
             options.forceLinks = true;
+        } else if (arg == "--verify") {
+            options.verify = true;
+        } else if (arg == "--strict") {
+            options.strict = true;
+        } else if (arg == "--free-space" || arg.rfind("--free-space=", 0) == 0) {
+            if (arg == "--free-space") {
+                if (i + 1 == args.size()) return "option '--free-space' needs a folder";
+                options.freeSpace = args[++i];
+            } else {
+                options.freeSpace = arg.substr(std::string("--free-space=").size());
+            }
+            if (options.freeSpace.empty()) return "option '--free-space' needs a folder";
         } else if (arg == "--method" || arg.rfind("--method=", 0) == 0) {
             std::string name;
             if (arg == "--method") {
@@ -94,7 +121,9 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
             return "unknown option '" + arg + "'";
         }
     }
-    if (!options.help && !options.version && options.paths.empty()) return "no path given";
+    if (!options.help && !options.version && options.paths.empty() && options.freeSpace.empty()) {
+        return "no path given";
+    }
     return std::nullopt;
 }
 
@@ -130,6 +159,13 @@ void TProgressLine::Show(int percent) {
     err_ << '\r' << kProgram << ": " << Printable(path_) << ": " << percent << '%' << std::flush;
 }
 
+void TProgressLine::ShowText(const std::string& text) {
+    if (!enabled_ || text == shownText_) return;
+    shownText_ = text;
+    shown_ = 0;
+    err_ << "\r\033[K" << kProgram << ": " << Printable(path_) << ": " << text << std::flush;
+}
+
 TWipeProgressEvent TProgressLine::WipeCallback() {
     return [this](int32_t position, bool&) { Show(position); };
 }
@@ -143,13 +179,19 @@ void TProgressLine::End() {
     if (!enabled_ || shown_ < 0) return;
     err_ << "\r\033[K" << std::flush;
     shown_ = -1;
+    shownText_.clear();
 }
 
 void TReportLines::Failure(const std::string& path, const std::string& reason) {
     err_ << kProgram << ": " << Printable(path) << ": " << Printable(reason) << '\n';
 }
 
+void TReportLines::Note(const std::string& path, const std::string& text) {
+    err_ << kProgram << ": " << Printable(path) << ": " << Printable(text) << '\n';
+}
+
 void TReportLines::Warning(const std::string& path, const std::string& warning) {
+    ++warnings_;
     err_ << kProgram << ": " << Printable(path) << ": "
          << Printable(shred::DescribeErasedWithWarning(warning)) << '\n';
 }
@@ -196,10 +238,16 @@ int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::os
     TRunContext context{TMethodFlags{}, TWipeOptions{}, progress, lines};
     context.flags.Select(options.method);
     context.options.forceLinks = options.forceLinks;
+    context.options.verify = options.verify;
     if (stopSignal) context.options.stopRequested = [&stopSignal] { return stopSignal() != 0; };
     int status = kExitAllErased;
     for (const std::string& path : options.paths) {
         if (!ErasePath(path, context)) status = kExitSomeFailed;
+    }
+    if (options.strict && lines.Warnings() > 0) status = kExitSomeFailed;
+    if (!options.freeSpace.empty() && !context.StopRequested() &&
+        !WipeFreeSpacePath(options.freeSpace, context)) {
+        status = kExitSomeFailed;
     }
     if (stopSignal && stopSignal() != 0) return kExitSignalBase + stopSignal();
     return status;

@@ -1,5 +1,6 @@
 // The command-line front end of the shredding engine:
-//   rivuva-shred [--method standard|military|nsa] [--force-links] [--quiet] [--] PATH...
+//   rivuva-shred [--method standard|military|nsa] [--force-links] [--verify] [--strict]
+//                [--quiet] [--free-space DIR] [--] PATH...
 // Every path goes through the same per-file dispatch as the desktop program.
 #pragma once
 
@@ -33,6 +34,8 @@ class TProgressLine {
     TProgressLine(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
     void Begin(const std::string& path);
     void Show(int percent);
+    // Draws "PATH: text" instead of a percentage.
+    void ShowText(const std::string& text);
     // The engine's two callbacks, drawing on this line: a percentage as it
     // comes, passes done as a share of all passes.
     TWipeProgressEvent WipeCallback();
@@ -45,6 +48,7 @@ class TProgressLine {
     bool enabled_;
     std::string path_;
     int shown_ = -1;
+    std::string shownText_;
 };
 
 // Where the lines about each path go.
@@ -53,9 +57,14 @@ class TReportLines {
     explicit TReportLines(std::ostream& err) : err_(err) {}
     void Failure(const std::string& path, const std::string& reason);
     void Warning(const std::string& path, const std::string& warning);
+    // A line that is neither a failure nor a warning.
+    void Note(const std::string& path, const std::string& text);
+    // The warnings printed so far.
+    size_t Warnings() const { return warnings_; }
 
   private:
     std::ostream& err_;
+    size_t warnings_ = 0;
 };
 
 // What one run of the tool shares with every path it erases.

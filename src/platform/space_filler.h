@@ -1,0 +1,82 @@
+// The files a free-space wipe fills a file system with, and their release.
+//
+// Where the file system has them, the files are unnamed (O_TMPFILE): they
+// exist only while they are open, so a crash leaves nothing behind.
+// Elsewhere they are hidden files in one hidden folder, kFillFolderName,
+// made in the folder given; the release removes it, and so does the next
+// run when a crashed one left it. Everything happens relative to the held
+// folder, and the hidden folder is opened without following a link and
+// emptied only when it is a folder of the running user's own.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/file_system.h"
+
+namespace platform {
+
+inline constexpr const char* kFillFolderName = ".rivuva-free-space";
+
+// What statvfs says of a file system, in bytes.
+struct SpaceFigures {
+    uint64_t blockSize = 0;
+    uint64_t size = 0;
+    uint64_t free = 0;       // free blocks, root's reserve included
+    uint64_t available = 0;  // what an unprivileged user may take
+};
+
+// Codes a fill meets when the file system is full (no space, quota,
+// file too large: they share kErrorDiskFull) or when no more files can be
+// open in this process.
+bool IsOutOfSpace(uint32_t code);
+bool IsOutOfHandles(uint32_t code);
+
+class SpaceFiller {
+  public:
+    SpaceFiller() = default;
+    ~SpaceFiller();
+    SpaceFiller(const SpaceFiller&) = delete;
+    SpaceFiller& operator=(const SpaceFiller&) = delete;
+
+    // Holds folder (a link in the path is followed: the folder only picks
+    // the file system) and removes a hidden folder a crashed run left there.
+    // False with error set when folder is not a folder that can be held, or
+    // when the leftover cannot be removed (kErrorFileExists when an entry of
+    // that name is not a folder of this user's own).
+    bool Open(const std::string& folder, uint32_t& error);
+
+    FileSystemInfo FileSystem() const;
+    bool Space(SpaceFigures& figures, uint32_t* error = nullptr) const;
+    bool UsesUnnamedFiles() const { return unnamed_ == 1; }
+
+    // A new empty file, open for writing, that keeps its space until
+    // Release. Null with error set when none can be made.
+    File* NewFile(uint32_t& error);
+    size_t Files() const { return files_.size(); }
+
+    // Asks the file system to write everything out (syncfs).
+    bool Sync(uint32_t* error = nullptr) const;
+
+    // Closes every file made, so that unnamed ones vanish, and removes the
+    // hidden folder with its files. False with error set when something
+    // could not be removed.
+    bool Release(uint32_t* error = nullptr);
+
+  private:
+    bool RemoveLeftover(uint32_t& error);
+    bool MakeHiddenFolder(uint32_t& error);
+
+    int folderFd_ = -1;
+    int hiddenFd_ = -1;
+    int unnamed_ = -1;  // -1 not tried yet, 1 unnamed files, 0 hidden ones
+    uint64_t made_ = 0;
+    std::deque<File> files_;
+};
+
+// Lets this process keep as many files open as the hard limit allows.
+void RaiseOpenFileLimit();
+
+}  // namespace platform

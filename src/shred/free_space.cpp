@@ -1,0 +1,280 @@
+#include "shred/free_space.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/errors.h"
+#include "platform/runtime.h"
+#include "platform/space_filler.h"
+#include "platform/writeback.h"
+#include "shred/cipher.h"
+
+namespace shred {
+
+namespace {
+
+// Written data is handed to the disk in runs of this size as the fill goes
+// on, so that dirty pages never pile up and the end finds little to flush.
+constexpr uint64_t kWriteBackRun = uint64_t{8} << 20;
+// Progress is reported at most this often.
+constexpr uint64_t kProgressIntervalMs = 250;
+
+// Random data as fast as AES runs: a fresh secret key per run, the buffer
+// encrypted in CBC over itself chunk after chunk. Nothing about it may be
+// guessable, or a compressing or deduplicating file system would keep the
+// fill small.
+class TRandomStream {
+  public:
+    TRandomStream() : buffer_(std::make_unique<uint8_t[]>(kFillChunkSize)) {
+        crypto::TAes192Key key{};
+        Draw(key.data(), key.size());
+        Draw(iv_.data(), iv_.size());
+        Draw(buffer_.get(), crypto::kAesBlockSize);
+        cipher_ = std::make_unique<crypto::TAes192>(key);
+        crypto::SecureWipe(key.data(), key.size());
+    }
+    const uint8_t* Next() {
+        cipher_->EncryptCbcBlocks(buffer_.get(), kFillChunkSize, iv_);
+        std::copy_n(buffer_.get() + kFillChunkSize - iv_.size(), iv_.size(), iv_.begin());
+        return buffer_.get();
+    }
+
+  private:
+    static void Draw(uint8_t* data, size_t size) {
+        if (!platform::SecureRandomBytes(data, size)) {
+            throw platform::EOSError(platform::kErrorReadFault, "no secure random bytes");
+        }
+    }
+    std::unique_ptr<uint8_t[]> buffer_;
+    crypto::TAesBlock iv_{};
+    std::unique_ptr<crypto::TAes192> cipher_;
+};
+
+// What stops a fill: a full file system ends a phase; anything else ends
+// the run.
+enum class TFill { kDone, kFull, kFailed, kStopped };
+
+class TFreeSpaceRun {
+  public:
+    TFreeSpaceRun(const TFreeSpaceOptions& options, TFreeSpaceReport& report)
+        : options_(options), report_(report), start_(platform::GetTickCount()) {}
+
+    bool Run(const std::string& folder);
+
+  private:
+    bool Refused();
+    TFill FillLargeFiles();
+    TFill FillOneLargeFile(platform::File& file, uint64_t& written);
+    TFill FillSmallFiles();
+    TFill NewFile(platform::File*& file);
+    TFill WriteFailed(uint32_t code, const std::string& what);
+    bool StopRequested();
+    void Report(bool force);
+    bool Finish(TFill fill);
+
+    const TFreeSpaceOptions& options_;
+    TFreeSpaceReport& report_;
+    platform::SpaceFiller filler_;
+    TRandomStream random_;
+    TFreeSpaceProgress progress_;
+    uint64_t start_;
+    uint64_t lastReport_ = 0;
+    bool cancel_ = false;
+};
+
+bool TFreeSpaceRun::Run(const std::string& folder) {
+    uint32_t error = 0;
+    if (!filler_.Open(folder, error)) {
+        report_.cause = error == platform::kErrorFileExists
+                            ? std::string("an entry named ") + platform::kFillFolderName +
+                                  " that is not this user's own folder is in the way"
+                            : "cannot use the folder: " + platform::ErrorText(error);
+        return false;
+    }
+    report_.fileSystem = filler_.FileSystem().name;
+    if (Refused()) return false;
+    platform::SpaceFigures figures;
+    if (!filler_.Space(figures, &error)) {
+        report_.cause = "cannot read the free space: " + platform::ErrorText(error);
+        return false;
+    }
+    progress_.target = figures.available;
+    platform::RaiseOpenFileLimit();
+    TFill fill = FillLargeFiles();
+    if (fill == TFill::kFull) {
+        progress_.smallFiles = true;
+        fill = FillSmallFiles();
+    }
+    return Finish(fill);
+}
+
+bool TFreeSpaceRun::Refused() {
+    const platform::FileSystemInfo fileSystem = filler_.FileSystem();
+    if (fileSystem.fileSystemClass == platform::FileSystemClass::kPseudo) {
+        report_.cause = "on " + fileSystem.name +
+                        ", a kernel interface, not storage: it has no free space to wipe";
+        return true;
+    }
+    if (fileSystem.placement == platform::WritePlacement::kMemory) {
+        report_.cause = "on " + fileSystem.name +
+                        ", which is held in memory: it has no free disk space to wipe";
+        return true;
+    }
+    return false;
+}
+
+bool TFreeSpaceRun::StopRequested() {
+    if (options_.stopRequested && options_.stopRequested()) cancel_ = true;
+    return cancel_;
+}
+
+void TFreeSpaceRun::Report(bool force) {
+    const uint64_t now = platform::GetTickCount();
+    if (!force && now - lastReport_ < kProgressIntervalMs) return;
+    lastReport_ = now;
+    progress_.written = report_.written;
+    const uint64_t elapsed = now - start_;
+    if (elapsed >= 1000) {
+        progress_.bytesPerSecond = report_.written * 1000 / elapsed;
+        if (progress_.bytesPerSecond > 0 && !progress_.smallFiles) {
+            const uint64_t left =
+                progress_.target > report_.written ? progress_.target - report_.written : 0;
+            progress_.secondsLeft = static_cast<int64_t>(left / progress_.bytesPerSecond);
+        } else {
+            progress_.secondsLeft = 0;
+        }
+    }
+    if (options_.onProgress) options_.onProgress(progress_, cancel_);
+}
+
+TFill TFreeSpaceRun::WriteFailed(uint32_t code, const std::string& what) {
+    if (platform::IsOutOfSpace(code)) return TFill::kFull;
+    report_.cause = what + ": " + platform::ErrorText(code);
+    return TFill::kFailed;
+}
+
+TFill TFreeSpaceRun::NewFile(platform::File*& file) {
+    uint32_t error = 0;
+    file = filler_.NewFile(error);
+    if (file) {
+        ++report_.files;
+        return TFill::kDone;
+    }
+    if (platform::IsOutOfHandles(error)) return TFill::kFull;
+    return WriteFailed(error, "cannot make a file to fill the free space");
+}
+
+// Writes random chunks until the file system (or the file) is full.
+TFill TFreeSpaceRun::FillOneLargeFile(platform::File& file, uint64_t& written) {
+    uint64_t handedOver = 0;
+    while (!StopRequested()) {
+        const int64_t n = file.Write(random_.Next(), kFillChunkSize);
+        if (n > 0) {
+            written += static_cast<uint64_t>(n);
+            report_.written += static_cast<uint64_t>(n);
+        }
+        if (n != static_cast<int64_t>(kFillChunkSize)) {
+            return WriteFailed(file.LastError(), "cannot write in the free space");
+        }
+        if (written - handedOver >= kWriteBackRun) {
+            platform::StartWriteBack(file, static_cast<int64_t>(handedOver),
+                                     static_cast<int64_t>(written - handedOver));
+            handedOver = written;
+        }
+        Report(false);
+    }
+    return TFill::kStopped;
+}
+
+// Large files, one after the other, until a fresh one takes nothing.
+TFill TFreeSpaceRun::FillLargeFiles() {
+    for (;;) {
+        platform::File* file = nullptr;
+        if (const TFill made = NewFile(file); made != TFill::kDone) return made;
+        uint64_t written = 0;
+        TFill fill = FillOneLargeFile(*file, written);
+        // A full file system may first say so at the flush of what it took.
+        if (fill == TFill::kFull && !file->Flush()) {
+            fill = WriteFailed(file->LastError(), "cannot flush the data written");
+        }
+        if (fill != TFill::kFull || written == 0) return fill;
+    }
+}
+
+// Small files, one block first, halving whenever one no longer fits.
+TFill TFreeSpaceRun::FillSmallFiles() {
+    platform::SpaceFigures figures;
+    filler_.Space(figures);
+    uint64_t size = std::clamp<uint64_t>(figures.blockSize, kSmallestFillFile, kFillChunkSize);
+    uint64_t made = 0;
+    while (size >= kSmallestFillFile && made < kMaxSmallFiles) {
+        if (StopRequested()) return TFill::kStopped;
+        platform::File* file = nullptr;
+        if (const TFill fill = NewFile(file); fill != TFill::kDone) {
+            return fill == TFill::kFull ? TFill::kDone : fill;
+        }
+        ++made;
+        const int64_t n = file->Write(random_.Next(), static_cast<size_t>(size));
+        if (n > 0) report_.written += static_cast<uint64_t>(n);
+        if (n != static_cast<int64_t>(size)) {
+            if (WriteFailed(file->LastError(), "cannot write in the free space") != TFill::kFull) {
+                return TFill::kFailed;
+            }
+            size /= 2;
+        }
+        Report(false);
+    }
+    return TFill::kDone;
+}
+
+// Flushes, notes what stayed out of reach, releases everything, reports.
+bool TFreeSpaceRun::Finish(TFill fill) {
+    uint32_t error = 0;
+    if (fill == TFill::kDone) {
+        if (!filler_.Sync(&error) && !platform::IsOutOfSpace(error)) {
+            fill = WriteFailed(error, "cannot flush the data written");
+        }
+        platform::SpaceFigures figures;
+        if (filler_.Space(figures)) {
+            report_.unreached = figures.free;
+            report_.unreachedIsReserve = figures.available == 0 && figures.free > 0;
+        }
+    }
+    Report(true);
+    report_.unnamedFiles = filler_.UsesUnnamedFiles();
+    if (!filler_.Release(&error)) {
+        if (report_.cause.empty()) {
+            report_.cause = "cannot remove the fill files in " +
+                            std::string(platform::kFillFolderName) + ": " +
+                            platform::ErrorText(error);
+        }
+        return false;
+    }
+    if (fill == TFill::kStopped) {
+        report_.stopped = true;
+        report_.cause = "stopped; everything written was released";
+        return false;
+    }
+    if (fill == TFill::kFailed) {
+        report_.cause += "; everything written was released";
+        return false;
+    }
+    report_.completed = true;
+    return true;
+}
+
+}  // namespace
+
+bool WipeFreeSpace(const std::string& folder, const TFreeSpaceOptions& options,
+                   TFreeSpaceReport& report) {
+    report = TFreeSpaceReport{};
+    try {
+        TFreeSpaceRun run(options, report);
+        return run.Run(folder);
+    } catch (const std::exception& error) {
+        report.cause = error.what();
+        return false;
+    }
+}
+
+}  // namespace shred
