@@ -107,32 +107,9 @@ std::string DirectoryPartOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-HeldEntry::~HeldEntry() {
-    Close();
-}
-
-HeldEntry::HeldEntry(HeldEntry&& other) noexcept
-    : parentFd_(std::exchange(other.parentFd_, -1)),
-      fd_(std::exchange(other.fd_, -1)),
-      directoryPart_(std::move(other.directoryPart_)),
-      name_(std::move(other.name_)),
-      status_(other.status_) {}
-
-HeldEntry& HeldEntry::operator=(HeldEntry&& other) noexcept {
-    if (this != &other) {
-        Close();
-        parentFd_ = std::exchange(other.parentFd_, -1);
-        fd_ = std::exchange(other.fd_, -1);
-        directoryPart_ = std::move(other.directoryPart_);
-        name_ = std::move(other.name_);
-        status_ = other.status_;
-    }
-    return *this;
-}
-
 void HeldEntry::Close() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-    if (parentFd_ >= 0) ::close(std::exchange(parentFd_, -1));
+    self_.Reset();
+    parent_.Reset();
 }
 
 HeldEntry HeldEntry::Hold(const std::string& path, uint32_t& error) {
@@ -143,19 +120,20 @@ HeldEntry HeldEntry::Hold(const std::string& path, uint32_t& error) {
         return entry;
     }
     SplitPath(path, entry.directoryPart_, entry.name_);
-    entry.parentFd_ = OpenParent(entry.directoryPart_);
-    if (entry.parentFd_ < 0) {
+    entry.parent_.Reset(OpenParent(entry.directoryPart_));
+    if (!entry.parent_.IsOpen()) {
         // A missing folder part: nothing of that name exists either.
         error = errno == ENOENT ? kErrorPathNotFound : ErrorCodeFromErrno(errno);
         return entry;
     }
-    const int fd = ::openat(entry.parentFd_, entry.name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::openat(entry.parent_.Get(), entry.name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         error = ErrorCodeFromErrno(errno);
         entry.Close();
         return entry;
     }
-    entry.fd_ = fd;
+    entry.self_.Reset(fd);
     if (!entry.Refresh(&error)) {
         entry.Close();
         return entry;
@@ -172,8 +150,8 @@ HeldEntry HeldEntry::Hold(const std::string& path, uint32_t& error) {
 
 bool HeldEntry::Refresh(uint32_t* error) {
     struct stat st {};
-    if (fd_ < 0) return Fail(error, kErrorInvalidHandle);
-    if (::fstat(fd_, &st) != 0) return FailErrno(error, errno);
+    if (!self_.IsOpen()) return Fail(error, kErrorInvalidHandle);
+    if (::fstat(self_.Get(), &st) != 0) return FailErrno(error, errno);
     status_ = StatusFrom(st);
     return true;
 }
@@ -183,7 +161,7 @@ uint32_t HeldEntry::Attributes() const {
 }
 
 FileSystemInfo HeldEntry::FileSystem() const {
-    return DescribeFileSystem(fd_);
+    return DescribeFileSystem(self_.Get());
 }
 
 bool HeldEntry::SetAttributes(uint32_t attributes, uint32_t* error) {
@@ -199,11 +177,11 @@ bool HeldEntry::SetAttributes(uint32_t attributes, uint32_t* error) {
 }
 
 bool HeldEntry::RestoreMode(uint32_t mode, uint32_t* error) {
-    if (fd_ < 0) return Fail(error, kErrorInvalidHandle);
+    if (!self_.IsOpen()) return Fail(error, kErrorInvalidHandle);
     if (status_.kind == EntryKind::kSymlink) return true;
     const mode_t wanted = static_cast<mode_t>(mode & 07777);
     if (wanted == (status_.mode & 07777)) return true;
-    if (::fchmodat(AT_FDCWD, ProcPathOf(fd_).c_str(), wanted, 0) != 0) {
+    if (::fchmodat(AT_FDCWD, ProcPathOf(self_.Get()).c_str(), wanted, 0) != 0) {
         return Fail(error, errno == ENOENT ? kErrorCannotReopen : ErrorCodeFromErrno(errno));
     }
     return Refresh(error);
@@ -211,7 +189,7 @@ bool HeldEntry::RestoreMode(uint32_t mode, uint32_t* error) {
 
 File HeldEntry::OpenForIo(FileAccess access, unsigned flags, uint32_t& error) const {
     error = kErrorSuccess;
-    if (fd_ < 0) {
+    if (!self_.IsOpen()) {
         error = kErrorInvalidHandle;
         return File();
     }
@@ -228,8 +206,8 @@ File HeldEntry::OpenForIo(FileAccess access, unsigned flags, uint32_t& error) co
         error = kErrorAccessDenied;
         return File();
     }
-    const int fd =
-        ::open(ProcPathOf(fd_).c_str(), O_CLOEXEC | O_NOCTTY | AccessOpenFlags(access, flags));
+    const int fd = ::open(ProcPathOf(self_.Get()).c_str(),
+                          O_CLOEXEC | O_NOCTTY | AccessOpenFlags(access, flags));
     if (fd < 0) {
         error = errno == ENOENT ? kErrorCannotReopen : ErrorCodeFromErrno(errno);
         return File();
@@ -245,29 +223,29 @@ File HeldEntry::OpenForIo(FileAccess access, unsigned flags, uint32_t& error) co
 
 bool HeldEntry::StillNamed() const {
     struct stat st {};
-    if (parentFd_ < 0) return false;
-    return ::fstatat(parentFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (!parent_.IsOpen()) return false;
+    return ::fstatat(parent_.Get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
            SameInode(st, status_);
 }
 
 bool HeldEntry::Rename(const std::string& newName, uint32_t* error) {
-    if (fd_ < 0) return Fail(error, kErrorInvalidHandle);
+    if (!self_.IsOpen()) return Fail(error, kErrorInvalidHandle);
     if (newName.empty()) return Fail(error, kErrorPathNotFound);
     if (!StillNamed()) return Fail(error, kErrorEntryReplaced);
-    if (const int err = RenameWithoutReplacing(parentFd_, name_, newName); err != 0) {
+    if (const int err = RenameWithoutReplacing(parent_.Get(), name_, newName); err != 0) {
         return FailErrno(error, err);
     }
     const std::string oldName = std::exchange(name_, newName);
     if (StillNamed()) return true;
     // Something else took the old name between the check and the rename:
     // give it its name back and leave ours where it is.
-    RenameWithoutReplacing(parentFd_, newName, oldName);
+    RenameWithoutReplacing(parent_.Get(), newName, oldName);
     name_ = oldName;
     return Fail(error, kErrorEntryReplaced);
 }
 
 bool HeldEntry::Remove(uint32_t* error) {
-    if (fd_ < 0) return Fail(error, kErrorInvalidHandle);
+    if (!self_.IsOpen()) return Fail(error, kErrorInvalidHandle);
     if (status_.kind == EntryKind::kDirectory) return Fail(error, kErrorAccessDenied);
     if (!Refresh(error)) return false;
     // The read-only attribute protects a file from deletion for every user.
@@ -275,7 +253,7 @@ bool HeldEntry::Remove(uint32_t* error) {
         return Fail(error, kErrorAccessDenied);
     }
     if (!StillNamed()) return Fail(error, kErrorEntryReplaced);
-    if (::unlinkat(parentFd_, name_.c_str(), 0) != 0) return FailErrno(error, errno);
+    if (::unlinkat(parent_.Get(), name_.c_str(), 0) != 0) return FailErrno(error, errno);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/attributes.h"
+#include "platform/descriptor.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 
@@ -34,11 +35,6 @@ struct EntryStatus {
 class HeldEntry {
   public:
     HeldEntry() = default;
-    ~HeldEntry();
-    HeldEntry(HeldEntry&& other) noexcept;
-    HeldEntry& operator=(HeldEntry&& other) noexcept;
-    HeldEntry(const HeldEntry&) = delete;
-    HeldEntry& operator=(const HeldEntry&) = delete;
 
     // Holds the entry path names: absolute, or relative to the current
     // directory. Links in the folder part are followed (that folder is what
@@ -48,7 +44,7 @@ class HeldEntry {
     // (kErrorFileNotFound when nothing has that name).
     static HeldEntry Hold(const std::string& path, uint32_t& error);
 
-    bool IsHeld() const { return fd_ >= 0; }
+    bool IsHeld() const { return self_.IsOpen(); }
     const EntryStatus& Status() const { return status_; }
     EntryKind Kind() const { return status_.kind; }
     // Folder part as given (up to and including the last "/"), then the name
@@ -95,8 +91,8 @@ class HeldEntry {
   private:
     void Close();
 
-    int parentFd_ = -1;  // O_PATH handle of the folder holding the entry
-    int fd_ = -1;        // O_PATH handle of the entry itself
+    Descriptor parent_;  // O_PATH handle of the folder holding the entry
+    Descriptor self_;    // O_PATH handle of the entry itself
     std::string directoryPart_;
     std::string name_;
     EntryStatus status_;

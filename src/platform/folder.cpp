@@ -54,30 +54,9 @@ bool IsDotName(const std::string& name) {
 
 }  // namespace
 
-HeldFolder::~HeldFolder() {
-    Close();
-}
-
-HeldFolder::HeldFolder(HeldFolder&& other) noexcept
-    : parentFd_(std::exchange(other.parentFd_, -1)),
-      fd_(std::exchange(other.fd_, -1)),
-      name_(std::move(other.name_)),
-      identity_(other.identity_) {}
-
-HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
-    if (this != &other) {
-        Close();
-        parentFd_ = std::exchange(other.parentFd_, -1);
-        fd_ = std::exchange(other.fd_, -1);
-        name_ = std::move(other.name_);
-        identity_ = other.identity_;
-    }
-    return *this;
-}
-
 void HeldFolder::Close() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-    if (parentFd_ >= 0) ::close(std::exchange(parentFd_, -1));
+    self_.Reset();
+    parent_.Reset();
 }
 
 HeldFolder HeldFolder::Hold(const std::string& path, uint32_t& error) {
@@ -100,28 +79,20 @@ HeldFolder HeldFolder::Hold(const std::string& path, uint32_t& error) {
         return folder;
     }
     const char* parent = directoryPart.empty() ? "." : directoryPart.c_str();
-    folder.parentFd_ = ::open(parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder.parentFd_ < 0) {
+    folder.parent_.Reset(::open(parent, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.parent_.IsOpen()) {
         error = errno == ENOENT ? kErrorPathNotFound : ErrorCodeFromErrno(errno);
         return folder;
     }
-    folder.fd_ = ::openat(folder.parentFd_, folder.name_.c_str(),
-                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder.fd_ < 0) {
-        // A link gives ELOOP or ENOTDIR, whichever flag the kernel looks at first.
-        const int err = errno;
-        struct stat st {};
-        const bool isLink =
-            ::fstatat(folder.parentFd_, folder.name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(st.st_mode);
-        error = isLink || err == ELOOP ? kErrorCantResolve : ErrorCodeFromErrno(err);
+    folder.self_.Reset(OpenFolderNoFollow(folder.parent_.Get(), folder.name_, error));
+    if (!folder.self_.IsOpen()) {
         folder.Close();
         return folder;
     }
     bool isFolder = false;
     FolderIdentity root;
     bool rootIsFolder = false;
-    if (!IdentityOf(folder.fd_, "", folder.identity_, isFolder) ||
+    if (!IdentityOf(folder.self_.Get(), "", folder.identity_, isFolder) ||
         !IdentityOf(AT_FDCWD, "/", root, rootIsFolder)) {
         error = ErrorCodeFromErrno(errno);
         folder.Close();
@@ -137,26 +108,26 @@ HeldFolder HeldFolder::Hold(const std::string& path, uint32_t& error) {
 }
 
 FileSystemInfo HeldFolder::FileSystem() const {
-    return DescribeFileSystem(fd_);
+    return DescribeFileSystem(self_.Get());
 }
 
 bool HeldFolder::Enter(uint32_t* error) const {
-    if (fd_ < 0) return Fail(error, kErrorInvalidHandle);
-    if (::fchdir(fd_) != 0) return FailErrno(error);
+    if (!self_.IsOpen()) return Fail(error, kErrorInvalidHandle);
+    if (::fchdir(self_.Get()) != 0) return FailErrno(error);
     return true;
 }
 
 bool HeldFolder::StillNamed() const {
     FolderIdentity named;
     bool isFolder = false;
-    return parentFd_ >= 0 && IdentityOf(parentFd_, name_.c_str(), named, isFolder) && isFolder &&
-           SameFolder(named, identity_);
+    return parent_.IsOpen() && IdentityOf(parent_.Get(), name_.c_str(), named, isFolder) &&
+           isFolder && SameFolder(named, identity_);
 }
 
 bool HeldFolder::Remove(uint32_t* error) {
-    if (fd_ < 0) return Fail(error, kErrorInvalidHandle);
+    if (!self_.IsOpen()) return Fail(error, kErrorInvalidHandle);
     if (!StillNamed()) return Fail(error, kErrorEntryReplaced);
-    if (::unlinkat(parentFd_, name_.c_str(), AT_REMOVEDIR) != 0) return FailErrno(error);
+    if (::unlinkat(parent_.Get(), name_.c_str(), AT_REMOVEDIR) != 0) return FailErrno(error);
     return true;
 }
 

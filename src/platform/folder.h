@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/attributes.h"
+#include "platform/descriptor.h"
 #include "platform/file_system.h"
 
 namespace platform {
@@ -32,11 +33,6 @@ struct FolderIdentity {
 class HeldFolder {
   public:
     HeldFolder() = default;
-    ~HeldFolder();
-    HeldFolder(HeldFolder&& other) noexcept;
-    HeldFolder& operator=(HeldFolder&& other) noexcept;
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
 
     // Refuses, with error set: the root folder under any spelling
     // (kErrorRootFolder), a last component "." or ".." (kErrorDotName),
@@ -45,7 +41,7 @@ class HeldFolder {
     // dropped first, so "link/" is a link and is not followed.
     static HeldFolder Hold(const std::string& path, uint32_t& error);
 
-    bool IsHeld() const { return fd_ >= 0; }
+    bool IsHeld() const { return self_.IsOpen(); }
     const FolderIdentity& Identity() const { return identity_; }
     FileSystemInfo FileSystem() const;
 
@@ -60,8 +56,8 @@ class HeldFolder {
   private:
     void Close();
 
-    int parentFd_ = -1;
-    int fd_ = -1;
+    Descriptor parent_;
+    Descriptor self_;
     std::string name_;
     FolderIdentity identity_;
 };
