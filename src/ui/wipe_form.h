@@ -192,6 +192,7 @@ class TfrmWipe : public QMainWindow {
     void ShowFreeSpaceProgress(const shred::TFreeSpaceProgress& progress);
     void ShowFreeSpaceOutcome(const QString& folder, bool completed,
                               const shred::TFreeSpaceReport& report);
+
     void CentreOnScreen();
 
     TDialogs& dialogs_;

@@ -237,7 +237,7 @@ void TfrmWipe::UpdateEraseButton() {
 
 void TfrmWipe::Bind(QAction* action, void (TfrmWipe::*handler)()) {
     connect(action, &QAction::triggered, this, [this, action, handler] {
-        // No command runs while an erase run goes on.
+        // No command runs while an erase run or a free-space wipe goes on.
         if (Busy()) return;
         UpdateActions();
         if (action->isEnabled()) (this->*handler)();

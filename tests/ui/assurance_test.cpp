@@ -23,6 +23,12 @@ namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
+// The rate joins the bytes once a second has passed, which a slow machine
+// may take.
+QString BytesWithoutRate(const TProgressBox& box) {
+    return box.BytesText().section(QStringLiteral(" at "), 0, 0);
+}
+
 class Assurance : public WindowTest {
   protected:
     void TearDown() override { platform::seams::ResetAll(); }
@@ -222,7 +228,7 @@ TEST_F(FreeSpace, TheBoxShowsTheProgressAndCancelStopsTheWipe) {
         EXPECT_EQ(box->PathText(), folder);
         EXPECT_EQ(box->ItemText(), kFillingFreeSpaceNote);
         EXPECT_EQ(box->Position(), 25);
-        EXPECT_EQ(box->BytesText(), QStringLiteral("3.0 MiB of 12.0 MiB"));
+        EXPECT_EQ(BytesWithoutRate(*box), QStringLiteral("3.0 MiB of 12.0 MiB"));
         EXPECT_EQ(box->TimeLeftText(), QStringLiteral("Time left: 0:01:30"));
         // Locked: no erase run, no second wipe, no change of method or Verify.
         w.ActConvert->trigger();
@@ -371,6 +377,39 @@ TEST_F(FreeSpace, ClosingAsksToStopAndClosesOnceTheWipeStopped) {
     ASSERT_EQ(dialogs.informations.size(), 1);
     EXPECT_TRUE(dialogs.informations[0].contains("stopped"))
         << dialogs.informations[0].toStdString();
+}
+
+// Work measured in bytes: the position follows the bytes, work that turns
+// out larger than its size grows the total, and the time left shows only
+// once the work gave an estimate.
+TEST(ProgressBox, ShowsBytesAndTimeLeftOfWorkMeasuredInBytes) {
+    TProgressBox box(nullptr);
+    box.Start();
+    EXPECT_EQ(box.TimeLeftText(), QString());
+    box.SetFile(QStringLiteral("/somewhere"), 0);
+    struct {
+        uint64_t done;
+        uint64_t size;
+        int64_t secondsLeft;
+        const char* bytes;
+        int position;
+        const char* left;
+    } const steps[] = {
+        {0, 12 * kMiB, -1, "0 bytes of 12.0 MiB", 0, "Time left: not known yet"},
+        {3 * kMiB, 12 * kMiB, 90, "3.0 MiB of 12.0 MiB", 25, "Time left: 0:01:30"},
+        {13 * kMiB, 12 * kMiB, 0, "13.0 MiB of 13.0 MiB", 100, "Time left: 0:00:00"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.bytes);
+        box.SetBytes(static_cast<qint64>(step.done), static_cast<qint64>(step.size));
+        box.SetTimeLeft(step.secondsLeft);
+        EXPECT_EQ(BytesWithoutRate(box), QString::fromLatin1(step.bytes));
+        EXPECT_EQ(box.Position(), step.position);
+        EXPECT_EQ(box.TimeLeftText(), QString::fromLatin1(step.left));
+    }
+    box.Finish();
+    box.Start();
+    EXPECT_EQ(box.TimeLeftText(), QString()) << "an erase run shows no time left";
 }
 
 }  // namespace
