@@ -1,5 +1,8 @@
 #include "shred/report_text.h"
 
+#include <cstdio>
+#include <iterator>
+
 #include "platform/errors.h"
 
 namespace shred {
@@ -23,6 +26,36 @@ std::string DescribeNotErased(const TWipeReport& report) {
 
 std::string DescribeErasedWithWarning(const std::string& warning) {
     return "erased, but " + warning;
+}
+
+std::string SizeText(uint64_t bytes) {
+    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB"};
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    double value = static_cast<double>(bytes) / 1024.0;
+    size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    return text;
+}
+
+std::string DescribeFreeSpaceWiped(const TFreeSpaceReport& report) {
+    return "free space wiped on " + report.fileSystem + ": " + SizeText(report.written) +
+           " written in " + std::to_string(report.files) + (report.files == 1 ? " file" : " files");
+}
+
+std::string DescribeFreeSpaceUnreached(const TFreeSpaceReport& report) {
+    if (report.unreached == 0) return std::string();
+    return SizeText(report.unreached) + " of free space could not be reached" +
+           (report.unreachedIsReserve ? " (kept for root)" : "");
+}
+
+std::string DescribeFreeSpaceNotWiped(const TFreeSpaceReport& report) {
+    return "free space not wiped: " + report.cause + " (" + SizeText(report.written) +
+           " had been written)";
 }
 
 std::string Printable(const std::string& text) {

@@ -2,9 +2,11 @@
 // window and rivuva-shred say the same thing about the same outcome.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "shred/free_space.h"
 #include "shred/wipe_types.h"
 
 namespace shred {
@@ -23,6 +25,19 @@ std::string DescribeNotErased(const TWipeReport& report);
 
 // The line about a file that was erased but carries a warning.
 std::string DescribeErasedWithWarning(const std::string& warning);
+
+// "1.5 GiB", "512 bytes": a size for a report line.
+std::string SizeText(uint64_t bytes);
+
+// What a completed free-space wipe did: "free space wiped on ext4: 1.5 GiB
+// written in 3 files".
+std::string DescribeFreeSpaceWiped(const TFreeSpaceReport& report);
+// The free space a completed wipe could not take, and why when it is the
+// part kept for root; empty when it took all of it.
+std::string DescribeFreeSpaceUnreached(const TFreeSpaceReport& report);
+// Why a free-space wipe did not complete (a refusal, a failure, a stop),
+// with what it had written.
+std::string DescribeFreeSpaceNotWiped(const TFreeSpaceReport& report);
 
 // A path or name made safe for one report line: control characters and
 // backslashes are written as escapes (\n, \t, \\, \xHH), so no name can

@@ -57,6 +57,8 @@ class TEraseRun : public QObject {
     struct TSetup {
         TWipeDispatch dispatch;
         TMethodFlags flags;  // fixed for the run: the choice is locked meanwhile
+        // Read every file back after its last pass (TWipeOptions::verify).
+        bool verify = false;
         TWipeProgressEvent onWipeProgress;
         TPassProgressEvent onPassProgress;
         // Polled before every row and every chunk; true stops the run.

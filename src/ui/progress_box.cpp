@@ -56,6 +56,9 @@ TProgressBox::TProgressBox(QWidget* parent)
     bytes_->setObjectName(QStringLiteral("Bytes"));
     elapsed_ = new QLabel(this);
     elapsed_->setObjectName(QStringLiteral("Elapsed"));
+    left_ = new QLabel(this);
+    left_->setObjectName(QStringLiteral("TimeLeft"));
+    left_->hide();
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("Cancel"));
     column->addWidget(path_);
@@ -63,6 +66,7 @@ TProgressBox::TProgressBox(QWidget* parent)
     column->addWidget(bar_);
     column->addWidget(bytes_);
     column->addWidget(elapsed_);
+    column->addWidget(left_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancel_);
@@ -78,11 +82,13 @@ TProgressBox::TProgressBox(QWidget* parent)
 }
 
 void TProgressBox::Start() {
-    total_ = doneBefore_ = fileSize_ = 0;
+    total_ = doneBefore_ = fileSize_ = fileDone_ = 0;
     percent_ = 0;
     fullPath_.clear();
     path_->clear();
     item_->clear();
+    left_->clear();
+    left_->hide();
     bar_->setValue(0);
     cancel_->setEnabled(true);
     cancel_->setText(QStringLiteral("Cancel"));
@@ -99,10 +105,15 @@ void TProgressBox::SetItem(int number, int count) {
     item_->setText(QStringLiteral("Item %1 of %2").arg(number).arg(count));
 }
 
+void TProgressBox::SetNote(const QString& text) {
+    item_->setText(text);
+}
+
 void TProgressBox::SetFile(const QString& path, qint64 size) {
     if (!fullPath_.isEmpty()) doneBefore_ += fileSize_;
     fullPath_ = path;
     fileSize_ = size;
+    fileDone_ = 0;
     percent_ = 0;
     path_->setText(path_->fontMetrics().elidedText(path, Qt::ElideMiddle, kPathWidth));
     path_->setToolTip(path);
@@ -119,9 +130,28 @@ void TProgressBox::AddToTotal(qint64 bytes) {
 // agrees with the rate beside it.
 void TProgressBox::SetPosition(int percent) {
     percent_ = qBound(0, percent, 100);
+    fileDone_ = fileSize_ * percent_ / 100;
     bar_->setValue(percent_);
     ShowBytes();
     ShowElapsed();
+}
+
+void TProgressBox::SetBytes(qint64 done, qint64 size) {
+    done = qMax<qint64>(done, 0);
+    size = qMax(size, done);
+    total_ += size - fileSize_;
+    fileSize_ = size;
+    fileDone_ = done;
+    percent_ = size > 0 ? static_cast<int>(done * 100 / size) : 0;
+    bar_->setValue(percent_);
+    ShowBytes();
+    ShowElapsed();
+}
+
+void TProgressBox::SetTimeLeft(qint64 seconds) {
+    left_->setText(seconds < 0 ? QStringLiteral("Time left: not known yet")
+                               : QStringLiteral("Time left: %1").arg(ClockText(seconds * 1000)));
+    left_->show();
 }
 
 void TProgressBox::ShowStopping() {
@@ -140,7 +170,7 @@ void TProgressBox::reject() {
 }
 
 void TProgressBox::ShowBytes() {
-    const qint64 done = doneBefore_ + fileSize_ * percent_ / 100;
+    const qint64 done = doneBefore_ + fileDone_;
     const qint64 ms = clock_.isValid() ? clock_.elapsed() : 0;
     QString text = QStringLiteral("%1 of %2").arg(ByteCountText(done), ByteCountText(total_));
     if (ms >= 1000) {
@@ -165,6 +195,9 @@ QString TProgressBox::BytesText() const {
 }
 QString TProgressBox::ElapsedText() const {
     return elapsed_->text();
+}
+QString TProgressBox::TimeLeftText() const {
+    return left_->isHidden() ? QString() : left_->text();
 }
 int TProgressBox::Position() const {
     return bar_->value();

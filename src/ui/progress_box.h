@@ -1,6 +1,7 @@
 // A modal-looking progress box for long work that runs off the user-interface
 // thread: the item in hand, its place in the list, its position, the bytes
-// done of the total with the rate, the time elapsed, and a Cancel button.
+// done of the total with the rate, the time elapsed (and, for work that can
+// tell, the time left), and a Cancel button.
 //
 // The box never blocks its owner's events itself: the owner decides what is
 // locked while the work goes on, so that a close request still reaches it.
@@ -27,6 +28,9 @@ class TProgressBox : public QDialog {
     void Start();
     // The item of the list in hand: number (from 1) of count.
     void SetItem(int number, int count);
+    // In place of the item's number, for work that is no list: what it is
+    // doing now.
+    void SetNote(const QString& text);
     // The file in hand and its share of the total; bytes of earlier files
     // count as done.
     void SetFile(const QString& path, qint64 size);
@@ -34,6 +38,12 @@ class TProgressBox : public QDialog {
     void AddToTotal(qint64 bytes);
     // Position of the file in hand, 0 to 100.
     void SetPosition(int percent);
+    // Position of the item in hand in bytes, for work measured so. An item
+    // that turns out larger than its size grows, and the total with it.
+    void SetBytes(qint64 done, qint64 size);
+    // The work's own estimate of the time it still needs; negative while it
+    // cannot tell. Shown from the first call after Start.
+    void SetTimeLeft(qint64 seconds);
     // After Cancel: the work ends at its next chunk.
     void ShowStopping();
     // Stops the clock and hides the box.
@@ -43,6 +53,8 @@ class TProgressBox : public QDialog {
     QString ItemText() const;
     QString BytesText() const;
     QString ElapsedText() const;
+    // Empty unless SetTimeLeft was called since Start.
+    QString TimeLeftText() const;
     int Position() const;
     QPushButton* CancelButton() const { return cancel_; }
 
@@ -62,6 +74,7 @@ class TProgressBox : public QDialog {
     QProgressBar* bar_;
     QLabel* bytes_;
     QLabel* elapsed_;
+    QLabel* left_;
     QPushButton* cancel_;
     QString fullPath_;
     QElapsedTimer clock_;
@@ -69,6 +82,7 @@ class TProgressBox : public QDialog {
     qint64 total_ = 0;
     qint64 doneBefore_ = 0;  // bytes of the files finished before the one in hand
     qint64 fileSize_ = 0;
+    qint64 fileDone_ = 0;  // bytes of the file in hand
     int percent_ = 0;
 };
 

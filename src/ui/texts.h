@@ -41,6 +41,24 @@ inline const QString kStopErasingQuestion = QStringLiteral(
 inline const QString kUnknownErrorMessage = QStringLiteral("An unknown error occurred.");
 inline const QString kSelectDirectoryTitle = QStringLiteral("Select directory");
 
+// Items of the Files menu beyond the list commands.
+inline const QString kVerifyCaption = QStringLiteral("Verify after erasing");
+inline const QString kWipeFreeSpaceCaption = QStringLiteral("Wipe Free Space...");
+
+// Wipe Free Space: %1 is the folder chosen.
+inline const QString kWipeFreeSpaceQuestion = QStringLiteral(
+    "Fill the free space of the file system that holds\n%1\nwith random data, so that what "
+    "deleted files left there is overwritten?\nThe disk is full until the wipe ends, which can "
+    "take a long time; everything written is released at the end.");
+inline const QString kFillingFreeSpaceNote =
+    QStringLiteral("Filling the free space with random data");
+inline const QString kFillingSmallGapsNote =
+    QStringLiteral("Filling the last gaps with small files");
+inline const QString kFreeSpaceWipedMessage = QStringLiteral("Wiping free space complete!");
+inline const QString kStopWipingFreeSpaceQuestion = QStringLiteral(
+    "Wiping free space is still going on.\nStop it and close? Everything written so far is "
+    "released.");
+
 // The maker's web presence. The addresses lie under a domain reserved for
 // examples.
 inline const QString kWebsiteAddress = QStringLiteral("https://www.example.com/rivuva/");
@@ -52,5 +70,7 @@ inline constexpr const char* kOptionsFileName = "options.dat";
 inline constexpr const char* kConfigFolderName = "rivuva";
 inline constexpr const char* kOptionsKey = "WipeOpt";
 inline constexpr const char* kWipingMethodValue = "WipingMethod";
+// 0: off; any other number: every erased file is read back and compared.
+inline constexpr const char* kVerifyValue = "Verify";
 
 }  // namespace ui

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QThread>
 #include <algorithm>
@@ -42,6 +43,8 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
                                  const TWipeOptions& options, TWipeReport& report) {
                     return shred::WipeFile(flags, path, onWipe, onPass, options, report);
                 })),
+      freeSpaceWipe_(setup.freeSpaceWipe ? std::move(setup.freeSpaceWipe)
+                                         : TFreeSpaceWipe(&shred::WipeFreeSpace)),
       settingsPath_(NativePath(setup.settingsPath)) {
     setObjectName(QStringLiteral("frmWipe"));
     setWindowTitle(kApplicationTitle);
@@ -151,7 +154,7 @@ int TfrmWipe::SelectedCount() const {
 }
 
 void TfrmWipe::gvConvertHeaderClick(int column) {
-    if (erasing_) return;
+    if (Busy()) return;
     const bool again = column == sortColumn_ && sortOrder_ == Qt::AscendingOrder;
     sortColumn_ = column;
     sortOrder_ = again ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -243,7 +246,7 @@ void TfrmWipe::CentreOnScreen() {
 // --- Method choice and its persistence ----------------------------------
 
 void TfrmWipe::completeactionChange() {
-    if (erasing_) {
+    if (Busy()) {
         ShowSelectedMethod();
         return;
     }
@@ -255,6 +258,21 @@ void TfrmWipe::completeactionChange() {
     } else {
         flags_.Select(wmMilitary);
     }
+}
+
+// The choice a run uses is fixed when it starts; a change meanwhile is
+// turned back.
+void TfrmWipe::actVerifyChange(bool checked) {
+    if (Busy()) {
+        ShowVerify();
+        return;
+    }
+    verify_ = checked;
+}
+
+void TfrmWipe::ShowVerify() {
+    const QSignalBlocker quiet(actVerify);
+    actVerify->setChecked(verify_);
 }
 
 void TfrmWipe::ApplyStoredMethod(int32_t value) {
@@ -283,12 +301,13 @@ void TfrmWipe::ShowSelectedMethod() {
 void TfrmWipe::FormCreate() {
     // The choice stands as far as the load got; flags and selector agree.
     if (!ShowingStoreErrors(&TfrmWipe::LoadOptions)) ShowSelectedMethod();
+    ShowVerify();
 }
 
 void TfrmWipe::closeEvent(QCloseEvent* event) {
     // A close request during a run asks whether to stop; the window closes
     // once the run has stopped.
-    if (erasing_) {
+    if (Busy()) {
         event->ignore();
         AskToStopForClose();
         return;
@@ -340,6 +359,7 @@ void TfrmWipe::LoadOptions() {
     OpenSettings(settings, path);
     if (settings.OpenKey(kOptionsKey, false)) {
         ApplyStoredMethod(settings.ReadInteger(kWipingMethodValue));
+        verify_ = settings.ReadInteger(kVerifyValue) != 0;
     }
     ShowSelectedMethod();
     settings.CloseKey();
@@ -353,6 +373,7 @@ void TfrmWipe::SaveOptions() {
     OpenSettings(settings, path);
     if (settings.OpenKey(kOptionsKey, true)) {
         settings.WriteInteger(kWipingMethodValue, StoredMethod());
+        settings.WriteInteger(kVerifyValue, verify_ ? 1 : 0);
     }
     settings.CloseKey();
     settings.Close();

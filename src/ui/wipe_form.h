@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shred/free_space.h"
 #include "shred/wipe_types.h"
 #include "ui/erase_list.h"
 #include "ui/erase_run.h"
@@ -31,6 +32,11 @@ namespace ui {
 class TDialogs;
 class TProgressBox;
 
+// The free-space wipe as the window calls it.
+using TFreeSpaceWipe =
+    std::function<bool(const std::string& folder, const shred::TFreeSpaceOptions& options,
+                       shred::TFreeSpaceReport& report)>;
+
 struct TWipeFormSetup {
     // Empty: looked up afresh at every load and save, next to the
     // executable and then in the user's configuration folder
@@ -38,6 +44,8 @@ struct TWipeFormSetup {
     QString settingsPath;
     // Empty: the shredding engine's dispatch.
     TWipeDispatch dispatch;
+    // Empty: the shredding engine's free-space wipe.
+    TFreeSpaceWipe freeSpaceWipe;
 };
 
 class TfrmWipe : public QMainWindow {
@@ -56,11 +64,17 @@ class TfrmWipe : public QMainWindow {
     void PassProgress(int32_t passesDone, int32_t passesTotal, bool& cancel);
 
     // True from the confirmation of Erase Now until its result was shown.
-    bool IsErasing() const { return erasing_; }
-    // The box that shows a run's progress; its Cancel sets FCancelled.
+    bool IsErasing() const { return running_ == TRunKind::kErase; }
+    // True from the confirmation of Wipe Free Space until its result was
+    // shown.
+    bool IsWipingFreeSpace() const { return running_ == TRunKind::kFreeSpace; }
+    // The box that shows a run's progress (either kind); its Cancel sets
+    // FCancelled.
     TProgressBox* ProgressBox() const { return progressBox_; }
 
     const TMethodFlags& MethodFlags() const { return flags_; }
+    // Whether every file a run erases is read back and compared afterwards.
+    bool VerifyAfterErasing() const { return verify_; }
     TEraseList& EraseList() { return list_; }
     // The settings file the next load or save uses; empty when there is none.
     std::string SettingsPath() const;
@@ -73,6 +87,8 @@ class TfrmWipe : public QMainWindow {
     QAction* actDelunselected;
     QAction* actDelall;
     QAction* ActConvert;
+    QAction* actVerify;  // checkable
+    QAction* actWipeFreeSpace;
     QAction* Order1;
     QAction* About1;
     QAction* Close1;
@@ -101,10 +117,12 @@ class TfrmWipe : public QMainWindow {
     void OpenOutputFolder1Click();
     void DeleteAll1Click();
     void ActConvertExecute();
+    void actWipeFreeSpaceExecute();
     void Order1Click();
     void About1Click();
     void Close1Click();
     void completeactionChange();
+    void actVerifyChange(bool checked);
     // Runs every update handler; the window calls it whenever the list or
     // the selection changes and before an action executes.
     void UpdateActions();
@@ -136,6 +154,7 @@ class TfrmWipe : public QMainWindow {
     void ApplyStoredMethod(int32_t value);
     int32_t StoredMethod() const;
     void ShowSelectedMethod();
+    void ShowVerify();
 
     void actDelSelectedUpdate();
     void actDelunselectedUpdate();
@@ -150,6 +169,15 @@ class TfrmWipe : public QMainWindow {
     void gvConvertHeaderClick(int column);
     void gvConvertClick(const QModelIndex& index);
 
+    // The two kinds of run: each locks the window and every command, the
+    // other kind included, until its result was shown.
+    enum class TRunKind { kNone, kErase, kFreeSpace };
+    bool Busy() const { return running_ != TRunKind::kNone; }
+    TProgressBox& BeginRun(TRunKind kind);
+    // Hides the box; then shows the result and closes the window if a close
+    // waited for the run.
+    void EndRun(const std::function<void()>& showOutcome);
+
     // The erase run and what it leaves behind.
     void RunErase();
     void ReportProgress(int32_t position, int percent);
@@ -158,13 +186,22 @@ class TfrmWipe : public QMainWindow {
     void AskToStopForClose();
     void ShowOutcome(const TRunOutcome& outcome);
     void SelectRowsOf(const std::vector<TRowFailure>& failures);
+
+    // The free-space wipe of one folder's file system.
+    void RunFreeSpace(const QString& folder);
+    void ShowFreeSpaceProgress(const shred::TFreeSpaceProgress& progress);
+    void ShowFreeSpaceOutcome(const QString& folder, bool completed,
+                              const shred::TFreeSpaceReport& report);
+
     void CentreOnScreen();
 
     TDialogs& dialogs_;
     TEraseList list_;
     TEraseSelection* selection_ = nullptr;  // gvConvert's, owned by it
     TMethodFlags flags_;
+    bool verify_ = false;
     TWipeDispatch dispatch_;
+    TFreeSpaceWipe freeSpaceWipe_;
     std::string settingsPath_;  // empty: looked up
     // Set by Cancel (and by a confirmed close) on this thread, read by the
     // engine's thread before every chunk.
@@ -172,7 +209,7 @@ class TfrmWipe : public QMainWindow {
     std::atomic<int> lastPosition_ = -1;  // what the handlers last sent
     TProgressBox* progressBox_ = nullptr;
     bool saving_ = false;
-    bool erasing_ = false;
+    TRunKind running_ = TRunKind::kNone;
     bool askingToStop_ = false;
     bool actionUpdatesHeld_ = false;
     bool closeWaiting_ = false;

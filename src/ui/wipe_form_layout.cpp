@@ -60,6 +60,9 @@ void TfrmWipe::CreateActions() {
     Order1 = make(QStringLiteral("Order1"), QStringLiteral("Website..."), {});
     About1 = make(QStringLiteral("About1"), QStringLiteral("About..."), {});
     Close1 = make(QStringLiteral("Close1"), QStringLiteral("Close"), {});
+    actVerify = make(QStringLiteral("actVerify"), kVerifyCaption, {});
+    actVerify->setCheckable(true);
+    actWipeFreeSpace = make(QStringLiteral("actWipeFreeSpace"), kWipeFreeSpaceCaption, {});
     // The menus show the pictures only on the toolbar.
     for (QAction* action : {ActaddURL, actAddFiles, actDelSelected}) {
         action->setIconVisibleInMenu(false);
@@ -71,9 +74,11 @@ void TfrmWipe::CreateActions() {
     Bind(actDelunselected, &TfrmWipe::OpenOutputFolder1Click);
     Bind(actDelall, &TfrmWipe::DeleteAll1Click);
     Bind(ActConvert, &TfrmWipe::ActConvertExecute);
+    Bind(actWipeFreeSpace, &TfrmWipe::actWipeFreeSpaceExecute);
     connect(Order1, &QAction::triggered, this, &TfrmWipe::Order1Click);
     connect(About1, &QAction::triggered, this, &TfrmWipe::About1Click);
     connect(Close1, &QAction::triggered, this, &TfrmWipe::Close1Click);
+    connect(actVerify, &QAction::toggled, this, &TfrmWipe::actVerifyChange);
 }
 
 void TfrmWipe::CreateToolbar(QWidget* client) {
@@ -206,6 +211,9 @@ void TfrmWipe::CreateMenus() {
     mnuFile->addAction(actDelunselected);
     mnuFile->addAction(actDelall);
     mnuFile->addSeparator();
+    mnuFile->addAction(actVerify);
+    mnuFile->addAction(actWipeFreeSpace);
+    mnuFile->addSeparator();
     mnuFile->addAction(Close1);
     bar->addAction(ActConvert);
     Help1 = bar->addMenu(QStringLiteral("&Help"));
@@ -218,7 +226,7 @@ void TfrmWipe::CreateMenus() {
 // A plain click on a Type cell opens its editor; a click with Ctrl or Shift
 // only changes the selection.
 void TfrmWipe::gvConvertClick(const QModelIndex& index) {
-    if (erasing_ || index.column() != kTypeColumn) return;
+    if (Busy() || index.column() != kTypeColumn) return;
     if (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) return;
     gvConvert->edit(index);
 }
@@ -229,8 +237,8 @@ void TfrmWipe::UpdateEraseButton() {
 
 void TfrmWipe::Bind(QAction* action, void (TfrmWipe::*handler)()) {
     connect(action, &QAction::triggered, this, [this, action, handler] {
-        // No command runs while an erase run goes on.
-        if (erasing_) return;
+        // No command runs while an erase run or a free-space wipe goes on.
+        if (Busy()) return;
         UpdateActions();
         if (action->isEnabled()) (this->*handler)();
     });

@@ -12,6 +12,7 @@
 
 #include "platform/attributes.h"
 #include "ui/dialogs.h"
+#include "ui/input_lock.h"
 #include "ui/progress_box.h"
 #include "ui/texts.h"
 #include "ui/wipe_form.h"
@@ -19,51 +20,6 @@
 namespace ui {
 
 namespace {
-
-// While a run goes on, the main window takes no input, as under a modal box;
-// unlike a modal box this lets a close request through, so that it can be
-// answered.
-class TInputLock : public QObject {
-  public:
-    explicit TInputLock(QWidget* window) : window_(window) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~TInputLock() override { QCoreApplication::instance()->removeEventFilter(this); }
-    TInputLock(const TInputLock&) = delete;
-    TInputLock& operator=(const TInputLock&) = delete;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!IsInput(event->type()) || !watched->isWidgetType()) return false;
-        return static_cast<QWidget*>(watched)->window() == window_;
-    }
-
-  private:
-    static bool IsInput(QEvent::Type type) {
-        switch (type) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::Wheel:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride:
-            case QEvent::Shortcut:
-            case QEvent::ContextMenu:
-            case QEvent::DragEnter:
-            case QEvent::DragMove:
-            case QEvent::Drop:
-            case QEvent::TouchBegin:
-            case QEvent::TouchUpdate:
-            case QEvent::TouchEnd:
-                return true;
-            default:
-                return false;
-        }
-    }
-
-    QWidget* window_;
-};
 
 // The local paths among dropped URLs, in the order they were dropped.
 QStringList LocalPaths(const QMimeData* data) {
@@ -81,10 +37,12 @@ QStringList LocalPaths(const QMimeData* data) {
 
 bool TfrmWipe::WipeFile(const std::string& path) {
     TWipeReport report;
+    TWipeOptions options;
+    options.verify = verify_;
     return dispatch_(
         flags_, path, [this](int32_t position, bool& cancel) { WipeProgress(position, cancel); },
         [this](int32_t done, int32_t total, bool& cancel) { PassProgress(done, total, cancel); },
-        TWipeOptions{}, report);
+        options, report);
 }
 
 void TfrmWipe::WipeProgress(int32_t position, bool& cancel) {
@@ -106,7 +64,7 @@ void TfrmWipe::ReportProgress(int32_t position, int percent) {
 
 void TfrmWipe::ShowProgress(int position, int percent) {
     pgbDelete->setValue(position);
-    if (erasing_) progressBox_->SetPosition(percent);
+    if (IsErasing()) progressBox_->SetPosition(percent);
 }
 
 // --- Erase Now -----------------------------------------------------------
@@ -140,6 +98,7 @@ void TfrmWipe::RunErase() {
         return dispatch_(flags, path, onWipe, onPass, options, report);
     };
     setup.flags = flags_;
+    setup.verify = verify_;
     setup.onWipeProgress = [this](int32_t position, bool& cancel) {
         WipeProgress(position, cancel);
     };
@@ -149,15 +108,8 @@ void TfrmWipe::RunErase() {
     setup.stopRequested = [this] { return FCancelled.load(); };
     TEraseRun run(std::move(setup), std::move(rows));
 
-    FCancelled = false;
-    closeWaiting_ = false;
-    erasing_ = true;
     const TInputLock lock(this);
-    if (!progressBox_) {
-        progressBox_ = new TProgressBox(this);
-        connect(progressBox_, &TProgressBox::cancelRequested, this, &TfrmWipe::CancelRun);
-    }
-    TProgressBox* box = progressBox_;
+    TProgressBox* box = &BeginRun(TRunKind::kErase);
     connect(&run, &TEraseRun::TotalKnown, box, &TProgressBox::AddToTotal);
     connect(&run, &TEraseRun::RowStarted, box, &TProgressBox::SetItem);
     connect(&run, &TEraseRun::FileStarted, this,
@@ -167,14 +119,28 @@ void TfrmWipe::RunErase() {
             });
     QEventLoop untilDone;
     connect(&run, &TEraseRun::Finished, &untilDone, &QEventLoop::quit);
-    box->Start();
     run.Start();
     untilDone.exec();
     run.Wait();
-    box->Finish();
-    erasing_ = false;
+    EndRun([&] { ShowOutcome(run.Outcome()); });
+}
 
-    ShowOutcome(run.Outcome());
+TProgressBox& TfrmWipe::BeginRun(TRunKind kind) {
+    FCancelled = false;
+    closeWaiting_ = false;
+    running_ = kind;
+    if (!progressBox_) {
+        progressBox_ = new TProgressBox(this);
+        connect(progressBox_, &TProgressBox::cancelRequested, this, &TfrmWipe::CancelRun);
+    }
+    progressBox_->Start();
+    return *progressBox_;
+}
+
+void TfrmWipe::EndRun(const std::function<void()>& showOutcome) {
+    progressBox_->Finish();
+    running_ = TRunKind::kNone;
+    showOutcome();
     if (closeWaiting_) {
         closeWaiting_ = false;
         close();
@@ -182,7 +148,7 @@ void TfrmWipe::RunErase() {
 }
 
 void TfrmWipe::CancelRun() {
-    if (!erasing_) return;
+    if (!Busy()) return;
     FCancelled = true;
     progressBox_->ShowStopping();
 }
@@ -190,7 +156,8 @@ void TfrmWipe::CancelRun() {
 void TfrmWipe::AskToStopForClose() {
     if (askingToStop_ || closeWaiting_) return;
     askingToStop_ = true;
-    const bool stop = dialogs_.AskStop(this, kStopErasingQuestion);
+    const bool stop =
+        dialogs_.AskStop(this, IsErasing() ? kStopErasingQuestion : kStopWipingFreeSpaceQuestion);
     askingToStop_ = false;
     if (!stop) return;
     closeWaiting_ = true;
@@ -242,7 +209,7 @@ void TfrmWipe::SelectRowsOf(const std::vector<TRowFailure>& failures) {
 // --- Dropped files and folders -------------------------------------------
 
 void TfrmWipe::dragEnterEvent(QDragEnterEvent* event) {
-    if (!erasing_ && !LocalPaths(event->mimeData()).isEmpty()) {
+    if (!Busy() && !LocalPaths(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -253,7 +220,7 @@ void TfrmWipe::dragEnterEvent(QDragEnterEvent* event) {
 // dropped, under the duplicate rule of Add Files and Add Folder.
 void TfrmWipe::dropEvent(QDropEvent* event) {
     const QStringList paths = LocalPaths(event->mimeData());
-    if (erasing_ || paths.isEmpty()) {
+    if (Busy() || paths.isEmpty()) {
         event->ignore();
         return;
     }

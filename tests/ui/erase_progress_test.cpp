@@ -23,32 +23,6 @@ constexpr int kMiB = 1024 * 1024;
 
 class RunInWindow : public WindowTest {
   protected:
-    // The first dispatch reports 42 % and then waits at the gate.
-    void HoldFirstFile() {
-        duringDispatch = [this](const TWipeProgressEvent& onWipe) {
-            if (calls.size() != 1) return;
-            bool cancel = false;
-            onWipe(42, cancel);
-            gate.Arrive();
-        };
-    }
-
-    // Runs check on this thread while the worker waits at the gate, after
-    // what the worker sent before it got there has arrived; then lets the
-    // worker go on.
-    void DuringRun(std::function<void()> check) {
-        QTimer::singleShot(0, [this, check = std::move(check)] {
-            struct TLetGo {
-                TGate& gate;
-                ~TLetGo() { gate.Release(); }
-            } letGo{gate};
-            ASSERT_TRUE(gate.WaitArrived());
-            QCoreApplication::processEvents();
-            ranDuringRun = true;
-            check();
-        });
-    }
-
     std::vector<int> SelectedRowNumbers() {
         std::vector<int> rows;
         for (const QModelIndex& index : window->gvConvert->selectionModel()->selectedRows()) {
@@ -57,9 +31,6 @@ class RunInWindow : public WindowTest {
         std::sort(rows.begin(), rows.end());
         return rows;
     }
-
-    TGate gate;
-    bool ranDuringRun = false;
 };
 
 TEST_F(RunInWindow, ProgressReachesTheBoxAndCancelStopsBeforeTheNextRow) {

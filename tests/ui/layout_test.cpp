@@ -94,7 +94,10 @@ TEST_F(Layout, MenusCarryTheirEntriesInOrder) {
     };
     EXPECT_EQ(entries(w.mnuFile),
               (QStringList{"Add Files", "Add Folder", "-", "Delete Listing", "Delete Unselected",
-                           "Delete All Listing", "-", "Close"}));
+                           "Delete All Listing", "-", "Verify after erasing", "Wipe Free Space...",
+                           "-", "Close"}));
+    EXPECT_TRUE(w.actVerify->isCheckable());
+    EXPECT_FALSE(w.actWipeFreeSpace->isCheckable());
     EXPECT_EQ(entries(w.Help1), (QStringList{"Website...", "-", "About..."}));
     EXPECT_EQ(entries(w.PopupMenu),
               (QStringList{"Delete Listing", "Delete Unselected", "Delete All Listing"}));

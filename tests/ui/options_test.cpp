@@ -37,16 +37,22 @@ void WriteMethod(const QString& path, int32_t value) {
     });
 }
 
-std::optional<int32_t> ReadMethod(const QString& path, const std::string& passPhrase = {}) {
+// An integer under "WipeOpt"; nullopt when the key is missing.
+std::optional<int32_t> ReadOption(const QString& path, const char* name,
+                                  const std::string& passPhrase = {}) {
     store::TQxRegister settings;
     settings.SetFileName(Native(path));
     if (!passPhrase.empty()) settings.SetEncryptString(passPhrase);
     settings.Open();
     std::optional<int32_t> value;
-    if (settings.OpenKey(kOptionsKey, false)) value = settings.ReadInteger(kWipingMethodValue);
+    if (settings.OpenKey(kOptionsKey, false)) value = settings.ReadInteger(name);
     settings.CloseKey();
     settings.Close();
     return value;
+}
+
+std::optional<int32_t> ReadMethod(const QString& path, const std::string& passPhrase = {}) {
+    return ReadOption(path, kWipingMethodValue, passPhrase);
 }
 
 void ChooseMethod(TfrmWipe& w, const QString& text) {
@@ -196,6 +202,81 @@ TEST_F(Options, AWrongPassPhraseIsReported) {
     TfrmWipe& w = Open();
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(w.completeaction->currentText(), kMilitaryText);
+}
+
+// --- Verify after erasing ---------------------------------------------------
+
+struct VerifyLoadCase {
+    const char* name;
+    std::optional<int32_t> stored;  // nullopt: no "Verify" value
+    bool checked;
+};
+
+void PrintTo(const VerifyLoadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LoadVerify : public WindowTest, public ::testing::WithParamInterface<VerifyLoadCase> {};
+
+TEST_P(LoadVerify, AnyNonZeroNumberChecksTheItem) {
+    const VerifyLoadCase& c = GetParam();
+    WriteStore(SettingsPath(), [&](store::TQxRegister& settings) {
+        ASSERT_TRUE(settings.OpenKey(kOptionsKey, true));
+        settings.WriteInteger(kWipingMethodValue, 1);
+        if (c.stored) settings.WriteInteger(kVerifyValue, *c.stored);
+    });
+    TfrmWipe& w = Open();
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(w.actVerify->isChecked(), c.checked);
+    EXPECT_EQ(w.VerifyAfterErasing(), c.checked);
+    EXPECT_TRUE(w.MethodFlags().rdStandard) << "the method is read as before";
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, LoadVerify,
+                         ::testing::Values(VerifyLoadCase{"Absent", std::nullopt, false},
+                                           VerifyLoadCase{"Zero", 0, false},
+                                           VerifyLoadCase{"One", 1, true},
+                                           VerifyLoadCase{"Seven", 7, true},
+                                           VerifyLoadCase{"MinusOne", -1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Options, VerifyIsSavedAtCloseAsOneOrZeroAndComesBack) {
+    WriteMethod(SettingsPath(), 3);
+    for (const bool checked : {true, false, true}) {
+        TfrmWipe& w = Open();
+        if (w.actVerify->isChecked() != checked) w.actVerify->trigger();
+        EXPECT_EQ(w.VerifyAfterErasing(), checked);
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(ReadOption(SettingsPath(), kVerifyValue), checked ? 1 : 0);
+        EXPECT_EQ(ReadMethod(SettingsPath()), 3);
+        EXPECT_EQ(Open().actVerify->isChecked(), checked);
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(Options, WithoutAFileVerifyStartsOffAndNothingIsCreated) {
+    for (int start = 0; start < 2; ++start) {
+        TfrmWipe& w = Open();
+        EXPECT_FALSE(w.actVerify->isChecked());
+        EXPECT_FALSE(w.VerifyAfterErasing());
+        w.actVerify->trigger();
+        EXPECT_TRUE(w.VerifyAfterErasing());
+        w.close();
+        EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(Options, AVerifyValueOfAnotherTypeIsReportedAndVerifyStaysOff) {
+    WriteStore(SettingsPath(), [](store::TQxRegister& settings) {
+        ASSERT_TRUE(settings.OpenKey(kOptionsKey, true));
+        settings.WriteInteger(kWipingMethodValue, 3);
+        settings.WriteString(kVerifyValue, "1");
+    });
+    TfrmWipe& w = Open();
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    EXPECT_FALSE(w.actVerify->isChecked());
+    EXPECT_EQ(w.completeaction->currentText(), kNsaText) << "read before the error";
 }
 
 // --- Settings of an installed program --------------------------------------

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -64,6 +66,7 @@ class TGate {
 struct TDispatchCall {
     TWipingMethod method;
     std::string path;
+    bool verify = false;
 };
 
 class WindowTest : public ::testing::Test {
@@ -78,12 +81,39 @@ class WindowTest : public ::testing::Test {
         setup.dispatch = [this](const TMethodFlags& flags, const std::string& path,
                                 const TWipeProgressEvent& onWipe, const TPassProgressEvent& onPass,
                                 const TWipeOptions& options, TWipeReport& report) {
-            calls.push_back({SelectedMethod(flags), path});
+            calls.push_back({SelectedMethod(flags), path, options.verify});
             if (duringDispatch) duringDispatch(onWipe);
             return shred::WipeFile(flags, path, onWipe, onPass, options, report);
         };
+        setup.freeSpaceWipe = freeSpaceWipe;
         window = std::make_unique<TfrmWipe>(dialogs, setup);
         return *window;
+    }
+
+    // The first dispatch reports 42 % and then waits at the gate.
+    void HoldFirstFile() {
+        duringDispatch = [this](const TWipeProgressEvent& onWipe) {
+            if (calls.size() != 1) return;
+            bool cancel = false;
+            onWipe(42, cancel);
+            gate.Arrive();
+        };
+    }
+
+    // Runs check on this thread while the worker waits at the gate, after
+    // what the worker sent before it got there has arrived; then lets the
+    // worker go on.
+    void DuringRun(std::function<void()> check) {
+        QTimer::singleShot(0, [this, check = std::move(check)] {
+            struct TLetGo {
+                TGate& gate;
+                ~TLetGo() { gate.Release(); }
+            } letGo{gate};
+            ASSERT_TRUE(gate.WaitArrived());
+            QCoreApplication::processEvents();
+            ranDuringRun = true;
+            check();
+        });
     }
 
     static TWipingMethod SelectedMethod(const TMethodFlags& flags) {
@@ -144,6 +174,10 @@ class WindowTest : public ::testing::Test {
     // Runs inside every dispatch call, on the run's worker thread, before
     // the file is shredded.
     std::function<void(const TWipeProgressEvent& onWipe)> duringDispatch;
+    // The free-space wipe the window calls; empty: the engine's.
+    TFreeSpaceWipe freeSpaceWipe;
+    TGate gate;
+    bool ranDuringRun = false;
     std::unique_ptr<TfrmWipe> window;
 };
 

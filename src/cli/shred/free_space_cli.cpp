@@ -3,9 +3,12 @@
 #include <cstdio>
 
 #include "shred/free_space.h"
+#include "shred/report_text.h"
 
 namespace cli {
 namespace {
+
+using shred::SizeText;
 
 std::string TimeText(int64_t seconds) {
     char text[32];
@@ -25,20 +28,6 @@ std::string ProgressText(const shred::TFreeSpaceProgress& progress) {
 
 }  // namespace
 
-std::string SizeText(uint64_t bytes) {
-    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB"};
-    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    double value = static_cast<double>(bytes) / 1024.0;
-    size_t unit = 0;
-    while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
-        value /= 1024.0;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-    return text;
-}
-
 bool WipeFreeSpacePath(const std::string& folder, TRunContext& context) {
     shred::TFreeSpaceOptions options;
     options.stopRequested = context.options.stopRequested;
@@ -50,18 +39,13 @@ bool WipeFreeSpacePath(const std::string& folder, TRunContext& context) {
     const bool completed = shred::WipeFreeSpace(folder, options, report);
     context.progress.End();
     if (!completed) {
-        context.lines.Failure(folder, "free space not wiped: " + report.cause + " (" +
-                                          SizeText(report.written) + " had been written)");
+        context.lines.Failure(folder, shred::DescribeFreeSpaceNotWiped(report));
         return false;
     }
-    context.lines.Note(folder, "free space wiped on " + report.fileSystem + ": " +
-                                   SizeText(report.written) + " written in " +
-                                   std::to_string(report.files) +
-                                   (report.files == 1 ? " file" : " files"));
-    if (report.unreached > 0) {
-        context.lines.Note(folder, SizeText(report.unreached) +
-                                       " of free space could not be reached" +
-                                       (report.unreachedIsReserve ? " (kept for root)" : ""));
+    context.lines.Note(folder, shred::DescribeFreeSpaceWiped(report));
+    if (const std::string unreached = shred::DescribeFreeSpaceUnreached(report);
+        !unreached.empty()) {
+        context.lines.Note(folder, unreached);
     }
     return true;
 }

@@ -1,7 +1,6 @@
 // rivuva-shred --free-space DIR: the free-space wipe of DIR's file system.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "cli/shred/shred_cli.h"
@@ -12,8 +11,5 @@ namespace cli {
 // on context.lines what was written and what stayed out of reach, or why it
 // failed. True when it completed.
 bool WipeFreeSpacePath(const std::string& folder, TRunContext& context);
-
-// "1.5 GiB", "512 bytes": a size for a report line.
-std::string SizeText(uint64_t bytes);
 
 }  // namespace cli
