@@ -52,6 +52,21 @@ bool IsDotName(const std::string& name) {
     return name == "." || name == "..";
 }
 
+// Makes the folder held by folder current, but only once check has
+// accepted what it is (kErrorSuccess), so a step never lands somewhere it
+// did not prove. Fills identity.
+template <typename Check>
+bool EnterProven(const Descriptor& folder, FolderIdentity& identity, uint32_t* error,
+                 const Check& check) {
+    bool isFolder = false;
+    if (!IdentityOf(folder.Get(), "", identity, isFolder)) return FailErrno(error);
+    if (const uint32_t refused = check(identity); refused != kErrorSuccess) {
+        return Fail(error, refused);
+    }
+    if (::fchdir(folder.Get()) != 0) return FailErrno(error);
+    return true;
+}
+
 }  // namespace
 
 void HeldFolder::Close() {
@@ -192,40 +207,22 @@ bool EnterSubFolder(const std::string& name, const FolderIdentity& within, Folde
     if (name.empty() || IsDotName(name)) return Fail(error, kErrorDotName);
     seams::BeforeEnterDirectory(name);
     uint32_t code = kErrorSuccess;
-    const int fd = OpenFolderNoFollow(AT_FDCWD, name, code);
-    if (fd < 0) return Fail(error, code);
-    bool isFolder = false;
-    bool ok = IdentityOf(fd, "", entered, isFolder);
-    if (!ok) code = ErrorCodeFromErrno(errno);
-    if (ok && (entered.device != within.device || entered.mountId != within.mountId)) {
-        ok = false;
-        code = kErrorOtherFileSystem;
-    }
-    if (ok && ::fchdir(fd) != 0) {
-        ok = false;
-        code = ErrorCodeFromErrno(errno);
-    }
-    ::close(fd);
-    return ok || Fail(error, code);
+    Descriptor folder(OpenFolderNoFollow(AT_FDCWD, name, code));
+    if (!folder.IsOpen()) return Fail(error, code);
+    return EnterProven(folder, entered, error, [&within](const FolderIdentity& found) {
+        return found.device == within.device && found.mountId == within.mountId
+                   ? kErrorSuccess
+                   : kErrorOtherFileSystem;
+    });
 }
 
 bool EnterParentFolder(const FolderIdentity& expected, uint32_t* error) {
-    const int fd = ::open("..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FailErrno(error);
-    FolderIdentity parent;
-    bool isFolder = false;
-    bool ok = IdentityOf(fd, "", parent, isFolder);
-    uint32_t code = ok ? kErrorSuccess : ErrorCodeFromErrno(errno);
-    if (ok && !SameFolder(parent, expected)) {
-        ok = false;
-        code = kErrorFolderMoved;
-    }
-    if (ok && ::fchdir(fd) != 0) {
-        ok = false;
-        code = ErrorCodeFromErrno(errno);
-    }
-    ::close(fd);
-    return ok || Fail(error, code);
+    Descriptor parent(::open("..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.IsOpen()) return FailErrno(error);
+    FolderIdentity found;
+    return EnterProven(parent, found, error, [&expected](const FolderIdentity& identity) {
+        return SameFolder(identity, expected) ? kErrorSuccess : kErrorFolderMoved;
+    });
 }
 
 bool RemoveSubFolder(const std::string& name, const FolderIdentity& expected, uint32_t* error) {
