@@ -213,22 +213,32 @@ std::string TempDirectory() {
     return directory;
 }
 
-std::string CacheDirectory(bool create) {
-    std::string base;
-    if (const char* cache = ::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
-        base = cache;
-    } else if (const char* home = ::getenv("HOME"); home != nullptr && home[0] == '/') {
-        base = std::string(home) + "/.cache";
-    } else {
-        return std::string();
+std::string PrivateFolderPlace::Path() const {
+    std::string path = anchor;
+    for (const std::string& step : steps) {
+        if (path.back() != '/') path += '/';
+        path += step;
     }
-    const std::string directory = base + "/rivuva/";
-    if (create) {
-        for (const std::string& step : {base, directory}) {
-            if (::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-        }
+    return path.back() == '/' ? path : path + "/";
+}
+
+std::vector<PrivateFolderPlace> PrivateFolderPlaces() {
+    std::vector<PrivateFolderPlace> places;
+    const auto absolute = [](const char* name) -> std::string {
+        const char* value = ::getenv(name);
+        return value != nullptr && value[0] == '/' ? value : "";
+    };
+    if (const std::string cache = absolute("XDG_CACHE_HOME"); !cache.empty()) {
+        places.push_back({cache, {"rivuva"}, true});
     }
-    return directory;
+    if (const std::string home = absolute("HOME"); !home.empty()) {
+        places.push_back({home, {".cache", "rivuva"}});
+    }
+    if (const std::string runtime = absolute("XDG_RUNTIME_DIR"); !runtime.empty()) {
+        places.push_back({runtime, {"rivuva"}});
+    }
+    places.push_back({TempDirectory(), {"rivuva-" + std::to_string(::geteuid())}});
+    return places;
 }
 
 std::string CreateTempFile(const std::string& directory, const std::string& prefix,

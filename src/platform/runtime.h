@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -89,11 +90,18 @@ std::string FoldCaseKey(const std::string& text);
 
 // $TMPDIR or /tmp, with a trailing "/".
 std::string TempDirectory();
-// The user's cache folder for this program, with a trailing "/":
-// $XDG_CACHE_HOME/rivuva/, else $HOME/.cache/rivuva/. With create, missing
-// folders are made (private to the user); empty when there is no home or it
-// cannot be made.
-std::string CacheDirectory(bool create);
+// Where a folder private to the running user can be had, best first: an
+// existing folder (anchor) and the names of the folders to hold (and make)
+// below it. $XDG_CACHE_HOME/rivuva, $HOME/.cache/rivuva,
+// $XDG_RUNTIME_DIR/rivuva, then rivuva-<uid> in the temporary folder.
+// Only absolute variables count.
+struct PrivateFolderPlace {
+    std::string anchor;
+    std::vector<std::string> steps;
+    bool mayMakeAnchor = false;  // the user's own cache folder, possibly not made yet
+    std::string Path() const;    // anchor and steps joined, ending in "/"
+};
+std::vector<PrivateFolderPlace> PrivateFolderPlaces();
 // Creates a new empty file "<dir><prefix>XXXXXX" and returns its path; empty
 // on failure.
 std::string CreateTempFile(const std::string& directory, const std::string& prefix,

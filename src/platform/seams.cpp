@@ -15,6 +15,7 @@ FileSystemHook g_fileSystemHook;
 ExtentHook g_extentHook;
 ReadBackHook g_readBackHook;
 UnnamedFileHook g_unnamedFileHook;
+CreateFileHook g_createFileHook;
 }  // namespace
 
 void SetWriteHook(WriteHook hook) {
@@ -50,7 +51,12 @@ void SetUnnamedFileHook(UnnamedFileHook hook) {
     g_unnamedFileHook = std::move(hook);
 }
 
+void SetCreateFileHook(CreateFileHook hook) {
+    g_createFileHook = std::move(hook);
+}
+
 void ResetAll() {
+    g_createFileHook = nullptr;
     g_writeHook = nullptr;
     g_flushHook = nullptr;
     g_enterHook = nullptr;
@@ -109,6 +115,10 @@ void AfterReadBack(const std::string& path, int64_t offset, uint8_t* data, size_
 
 int BeforeUnnamedFile() {
     return g_unnamedFileHook ? g_unnamedFileHook() : 0;
+}
+
+int BeforeCreateFile(const std::string& path) {
+    return g_createFileHook ? g_createFileHook(path) : 0;
 }
 
 }  // namespace platform::seams

@@ -75,6 +75,12 @@ void SetReadBackHook(ReadBackHook hook);
 using UnnamedFileHook = std::function<int()>;
 void SetUnnamedFileHook(UnnamedFileHook hook);
 
+// Called before FileFolder creates a new file at path; a non-zero errno
+// value makes the creation fail with it, as in a folder the process may not
+// write.
+using CreateFileHook = std::function<int(const std::string& path)>;
+void SetCreateFileHook(CreateFileHook hook);
+
 // Resets every hook.
 void ResetAll();
 

@@ -20,5 +20,6 @@ bool FileSystemOf(uint64_t& magic, std::string& mountType);
 void AfterExtentMap(const std::string& path, bool& known, std::vector<FileExtent>& extents);
 void AfterReadBack(const std::string& path, int64_t offset, uint8_t* data, size_t count);
 int BeforeUnnamedFile();
+int BeforeCreateFile(const std::string& path);
 
 }  // namespace platform::seams

@@ -106,6 +106,45 @@ void TQxStoreCipher::Decrypt(uint8_t* data, size_t length) {
     if (whole < length) state_->FinishPartial(data + whole, length - whole);
 }
 
+struct TQxImageDigest::State {
+    EVP_MD_CTX* context = nullptr;
+};
+
+TQxImageDigest::TQxImageDigest() : state_(std::make_unique<State>()) {
+    state_->context = EVP_MD_CTX_new();
+    if (state_->context == nullptr ||
+        EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(state_->context);
+        throw std::runtime_error("SHA-256 digest is not available");
+    }
+}
+
+TQxImageDigest::~TQxImageDigest() {
+    EVP_MD_CTX_free(state_->context);
+}
+
+void TQxImageDigest::Update(const void* data, size_t length) {
+    if (EVP_DigestUpdate(state_->context, data, length) != 1) {
+        throw std::runtime_error("SHA-256 digest failed");
+    }
+}
+
+std::string TQxImageDigest::Final() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(state_->context, digest, &length) != 1 || length != kSize) {
+        throw std::runtime_error("SHA-256 digest failed");
+    }
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+void WipeSecret(std::string& secret) {
+    // Also what an earlier, longer content left behind within the capacity.
+    secret.resize(secret.capacity());
+    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
+}
+
 std::string Md5DigestText(const std::string& text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     unsigned char digest[kDigestLength];

@@ -67,6 +67,29 @@ class TQxStoreCipher {
 // Uppercase hexadecimal MD5 of the text's bytes: 32 characters.
 std::string Md5DigestText(const std::string& text);
 
+// SHA-256 over bytes given in pieces: the digest a recovery copy carries of
+// the image it holds.
+class TQxImageDigest {
+  public:
+    static constexpr size_t kSize = 32;
+    TQxImageDigest();
+    ~TQxImageDigest();
+    TQxImageDigest(const TQxImageDigest&) = delete;
+    TQxImageDigest& operator=(const TQxImageDigest&) = delete;
+
+    void Update(const void* data, size_t length);
+    // The digest of everything given; the object is spent afterwards.
+    std::string Final();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Overwrites a secret in memory (in a way no optimiser drops), then empties
+// the string.
+void WipeSecret(std::string& secret);
+
 // Only et3Des (streams) and etMd5 (text) are provided; other types throw
 // std::invalid_argument.
 class TQxEncryptComponent {

@@ -16,6 +16,7 @@
 #include "store/qx_map_file_stream.h"
 #include "store/qx_messages.h"
 #include "store/qx_store_file.h"
+#include "store/qx_stream.h"
 
 namespace store {
 
@@ -80,7 +81,23 @@ std::string OpenFailedMessage(int code) {
     return text;
 }
 
+constexpr char kEmptyFileCause[] = "the file is empty";
+
+std::string JoinNotes(const std::vector<std::string>& notes) {
+    std::string text;
+    for (const std::string& note : notes) text += (text.empty() ? "" : "; ") + note;
+    return text;
+}
+
 }  // namespace
+
+bool IsDamagedStoreError(const std::exception& error) {
+    if (dynamic_cast<const EReadError*>(&error) != nullptr) return true;
+    const std::string text = error.what();
+    if (text == msg::kHeaderDamaged || text == msg::kRootKeyDamaged) return true;
+    const auto* store = dynamic_cast<const ERegisterException*>(&error);
+    return store != nullptr && store->Cause().starts_with(kEmptyFileCause);
+}
 
 TQxRegister::TQxRegister() : working_(std::make_unique<TQxMapFileStream>()) {
     header_.Init();
@@ -93,6 +110,7 @@ TQxRegister::~TQxRegister() {
     } catch (...) {
         // A destructor cannot report; the store file keeps its old content.
     }
+    WipeSecret(encryptString_);
 }
 
 void TQxRegister::SetFileName(const std::string& name) {
@@ -101,7 +119,11 @@ void TQxRegister::SetFileName(const std::string& name) {
 }
 
 void TQxRegister::SetEncryptString(const std::string& text) {
-    encryptString_ = text;
+    if (active_ && text != encryptString_) changed_ = true;
+    if (&text != &encryptString_) {
+        WipeSecret(encryptString_);
+        encryptString_ = text;
+    }
     encryptOn_ = !IsBlank(text);
     header_.Encrypted = encryptOn_ ? 1 : 0;
     header_.PasswordDigest = encryptOn_ ? Md5DigestText(text) : std::string();
@@ -124,49 +146,75 @@ void TQxRegister::RequireKeyOpen() const {
 void TQxRegister::Open() {
     RequireNoKeyOpen();
     if (active_) throw ERegisterException(msg::kCloseStoreFirst);
+    notes_.clear();
+    openCause_.clear();
     if (inMemory_) {
         Clear();
         InitNew();
         active_ = true;
+        changed_ = false;
         return;
     }
     int code = 0;
     try {
         code = LoadFromFile(fileName_, autoCreate_);
-    } catch (...) {
+    } catch (const ERegisterException& error) {
         // Closed and ready for the next Open, whatever the file held.
+        Clear();
+        // The copies passed over may explain a damaged file.
+        if (notes_.empty() || !error.Cause().empty()) throw;
+        throw ERegisterException(error.what(), JoinNotes(notes_));
+    } catch (...) {
         Clear();
         throw;
     }
-    if (code < 0) throw ERegisterException(OpenFailedMessage(code));
+    if (code < 0) {
+        std::string cause = openCause_;
+        if (!notes_.empty()) cause += (cause.empty() ? "" : "; ") + JoinNotes(notes_);
+        throw ERegisterException(OpenFailedMessage(code), cause);
+    }
     active_ = true;
+    changed_ = false;
 }
 
 void TQxRegister::Close() {
     RequireNoKeyOpen();
     if (!active_) return;
-    SaveToFile();
+    saved_ = false;
+    notSavedCause_.clear();
+    if (changed_) SaveToFile();
     active_ = false;
+    changed_ = false;
     Clear();
 }
 
 int TQxRegister::LoadFromFile(const std::string& name, bool create) {
-    if (!platform::FileExists(name)) {
+    TQxStorePlace place;
+    uint32_t error = 0;
+    if (!FindStorePlace(name, place, error, openCause_)) return -3;
+    if (!place.folder.Exists(place.name)) {
         if (!create) return -1;
         Clear();
         InitNew();
         try {
             SaveToFile();
-        } catch (const std::exception&) {
+        } catch (const platform::EOSError& failure) {
+            openCause_ = failure.what();
+            return -2;
+        } catch (const std::exception& failure) {
+            openCause_ = failure.what();
             return -2;
         }
-        return platform::FileExists(name) ? 0 : -2;
+        return saved_ ? 0 : -2;
     }
     Clear();
     try {
-        LoadSource source = OpenForLoad(name);
-        working_->LoadFromFile(source.copy.IsOpen() ? source.copy : source.store);
-    } catch (const std::exception&) {
+        if (!LoadImage(place)) return -3;
+    } catch (const platform::EOSError& failure) {
+        openCause_ = platform::ErrorText(failure.Code());
+        return -3;
+    } catch (const std::exception& failure) {
+        openCause_ = failure.what();
         return -3;
     }
     header_.LoadFromStream(*working_);
@@ -247,120 +295,240 @@ void TQxRegister::RebaseShortHeader() {
     ReadRecord(static_cast<uint32_t>(kHeaderSize), root_);
 }
 
-// The store file locked for loading. When an in-place save died half-way
-// (its recovery copy is still there), the file is first mended from the copy;
-// when it cannot be mended, the copy is what is loaded.
-TQxRegister::LoadSource TQxRegister::OpenForLoad(const std::string& name) {
-    LoadSource source;
+// Reads the store file into the working copy. When an in-place save died
+// half-way (its recovery copy is still there and proves to be this file's),
+// the file is first mended from the copy; when it cannot be mended, the
+// copy is what is loaded.
+bool TQxRegister::LoadImage(const TQxStorePlace& place) {
     uint32_t error = 0;
-    source.store = OpenLockedStoreFile(name, platform::FileAccess::kRead,
-                                       platform::LockKind::kShared, lockWait_, error);
-    if (!source.store.IsOpen()) throw platform::EOSError(error, name);
-    const std::string copy = RecoveryCopyPath(source.store, false);
-    if (copy.empty() || !platform::FileExists(copy)) return source;
-    source.store.Close();
-    RestoreFromCopy(name, copy);
-    source.store = OpenLockedStoreFile(name, platform::FileAccess::kRead,
-                                       platform::LockKind::kShared, lockWait_, error);
-    if (!source.store.IsOpen()) throw platform::EOSError(error, name);
-    if (RecoveryCopyPath(source.store, false) == copy) {
-        source.copy = platform::File::Open(copy, platform::FileAccess::kRead,
-                                           platform::FileDisposition::kOpenExisting, 0, error);
+    platform::File store = OpenLockedStoreFile(place, platform::FileAccess::kRead,
+                                               platform::LockKind::kShared, lockWait_, error);
+    if (!store.IsOpen()) throw platform::EOSError(error, "cannot open");
+    platform::FileFacts facts;
+    if (!platform::FactsOf(store, facts))
+        throw platform::EOSError(store.LastError(), "cannot open");
+    if (facts.size == 0) {
+        openCause_ = kEmptyFileCause;
+        return false;
     }
-    return source;
+    const std::string copyName = CopyNameFor(facts);
+    platform::FileFolder folder;
+    std::string why;
+    if (HoldPrivateFolder(false, copyName, folder, notes_, why) && folder.Exists(copyName)) {
+        platform::File copy = folder.Open(copyName, platform::FileAccess::kRead, error);
+        std::string reason =
+            copy.IsOpen() ? CheckRecoveryCopy(copy, facts) : platform::ErrorText(error);
+        if (reason.empty()) reason = LoadCopyImage(copy);
+        if (reason.empty()) {
+            store.Close();
+            RestoreFromCopy(place, copy, folder, copyName);
+            return true;
+        }
+        notes_.push_back("recovery copy " + folder.Path() + copyName + " ignored: " + reason);
+    }
+    working_->LoadFromFile(store);
+    return true;
 }
 
-// Best effort: whatever fails leaves the copy for the next Open.
-void TQxRegister::RestoreFromCopy(const std::string& name, const std::string& copy) {
-    uint32_t error = 0;
-    platform::File store = OpenLockedStoreFile(name, platform::FileAccess::kReadWrite,
-                                               platform::LockKind::kExclusive, lockWait_, error);
-    // Another process may have mended it, or renamed a new file over it.
-    if (!store.IsOpen() || RecoveryCopyPath(store, false) != copy) return;
-    platform::File image = platform::File::Open(copy, platform::FileAccess::kRead,
-                                                platform::FileDisposition::kOpenExisting, 0, error);
-    if (!image.IsOpen()) return;
+// Loads the image a recovery copy holds into the working copy; why it is no
+// whole store, or empty when it is one. An enciphered image can only be
+// checked as far as its header before the pass phrase is known; the digest
+// has proven it is the image that was written.
+std::string TQxRegister::LoadCopyImage(platform::File& copy) {
     try {
-        WriteOver(store, image);
+        TQxFileStream image(copy, kCopyHeaderSize, "read");
+        if (image.GetSize() < kShortHeaderSize) return "it holds no store";
+        working_->SetSize(0);
+        working_->CopyFrom(image, 0);
+        header_.LoadFromStream(*working_);
+        if (!header_.MagicIsValid()) return "it holds no store";
+        if (header_.Encrypted != 1) CheckWholeTree();
+    } catch (const std::exception&) {
+        Clear();
+        return "the store it holds is damaged";
+    }
+    Clear();
+    working_->SetSize(0);
+    TQxFileStream image(copy, kCopyHeaderSize, "read");
+    working_->CopyFrom(image, 0);
+    return std::string();
+}
+
+// Walks every record that a link reaches, so that a damaged tree fails here.
+void TQxRegister::CheckWholeTree() {
+    ReadRecord(static_cast<uint32_t>(BodyStart()), root_);
+    if (!platform::SameTextInsensitive(root_.Name, kRootKeyName) || !root_.IsKey()) {
+        throw ERegisterException(msg::kRootKeyDamaged);
+    }
+    std::vector<uint32_t> keys{root_.Offset};
+    std::unordered_set<uint32_t> seen{root_.Offset};
+    TQxRBlockItem item;
+    while (!keys.empty()) {
+        TQxRBlockItem key;
+        ReadLinks(keys.back(), key);
+        keys.pop_back();
+        ChainWalk walk(working_->GetSize());
+        for (uint32_t at = key.FirstChildOffset; at != 0; at = item.NextOffset) {
+            walk.Step();
+            if (!seen.insert(at).second) throw ERegisterException(msg::kRootKeyDamaged);
+            ReadRecord(at, item);
+            if (item.IsKey()) keys.push_back(at);
+        }
+    }
+}
+
+// Best effort: whatever fails leaves the copy for the next Open, and the
+// working copy holds its image.
+void TQxRegister::RestoreFromCopy(const TQxStorePlace& place, platform::File& copy,
+                                  platform::FileFolder& folder, const std::string& copyName) {
+    uint32_t error = 0;
+    platform::File store = OpenLockedStoreFile(place, platform::FileAccess::kReadWrite,
+                                               platform::LockKind::kExclusive, lockWait_, error);
+    platform::FileFacts facts;
+    // Another process may have mended it, or renamed a new file over it; a
+    // file with other names is never written in place.
+    if (!store.IsOpen() || !platform::FactsOf(store, facts) || facts.links != 1 ||
+        CopyNameFor(facts) != copyName) {
+        return;
+    }
+    try {
+        WriteOver(store, copy, kCopyHeaderSize);
     } catch (const std::exception&) {
         return;
     }
-    platform::DeleteFile(copy);
+    folder.Remove(copy, copyName);
 }
 
 void TQxRegister::SaveToFile() {
     saved_ = false;
     if (inMemory_) return;
+    TQxStorePlace place;
+    uint32_t error = 0;
+    std::string cause;
+    if (!FindStorePlace(fileName_, place, error, cause)) {
+        throw platform::EOSError(error, "cannot save");
+    }
     // The store file stays locked until the new content is in place, so no
     // load reads it half written and no other save runs meanwhile.
     platform::File store;
-    if (platform::FileExists(fileName_)) {
-        uint32_t error = 0;
-        store = OpenLockedStoreFile(fileName_, platform::FileAccess::kReadWrite,
+    const bool exists = place.folder.Exists(place.name);
+    if (exists) {
+        store = OpenLockedStoreFile(place, platform::FileAccess::kReadWrite,
                                     platform::LockKind::kExclusive, lockWait_, error);
         if (error == platform::kErrorSharingViolation) {
             throw std::runtime_error(OpenFileFailedMessage(fileName_));
         }
         // A file that exists but cannot be written is left exactly as it is.
-        if (!store.IsOpen() && error != platform::kErrorFileNotFound) return;
+        if (!store.IsOpen() && error != platform::kErrorFileNotFound) {
+            notSavedCause_ = platform::ErrorText(error);
+            return;
+        }
     }
-    const std::string directory = platform::DirectoryOf(fileName_);
-    const std::string prefix = ImagePrefixFor(fileName_);
-    RemoveStaleImages(directory, prefix);
-    TQxImageFile image;
+    SaveBeside(place, store, store.IsOpen());
+}
+
+// Writes the image into a new file beside the store and renames it over the
+// store. Every step after the creation acts on the new file's descriptor;
+// the rename happens only while the new name still names that file.
+void TQxRegister::SaveBeside(TQxStorePlace& place, platform::File& store, bool exists) {
+    const platform::FileFolder& folder = place.folder;
+    const std::string prefix = ImagePrefixFor(place.name);
+    RemoveStaleImages(folder, prefix);
+    std::string imageName;
+    platform::File image;
     uint32_t error = 0;
-    if (!CreateImageFile(directory, prefix, image, error)) {
+    if (!CreateImageFile(folder, prefix, imageName, image, error)) {
         // Nothing can be made beside the file: a folder that cannot be
         // written, or no room for a longer name.
-        if (store.IsOpen()) SaveInPlace(store);
-        return;
+        if (exists) {
+            SaveInPlace(store);
+            return;
+        }
+        throw platform::EOSError(error, "cannot create a file in " + folder.Path());
     }
+    const std::string step = "cannot write the new file beside it";
     try {
-        WriteImage(image.path);
-        if (!platform::ReplaceFile(image.path, fileName_, &error)) {
-            throw platform::EOSError(error, fileName_);
+        TQxFileStream target(image, 0, step);
+        SaveToStream(target);
+        if (!image.Flush()) throw platform::EOSError(image.LastError(), step);
+        platform::FileFacts facts;
+        if (exists && platform::FactsOf(store, facts)) {
+            if (!platform::SetOwnerAndMode(image, facts.owner, facts.group, facts.mode & 0777,
+                                           error)) {
+                throw platform::EOSError(error, "cannot give the new file the store's owner");
+            }
+        } else {
+            platform::FactsOf(image, facts);
+            const uint32_t mode = createMode_ != 0 ? createMode_ : platform::DefaultFileMode();
+            if (!platform::SetOwnerAndMode(image, facts.owner, facts.group, mode, error)) {
+                throw platform::EOSError(error, "cannot give the new file its mode");
+            }
+        }
+        if (!folder.RenameOver(image, imageName, place.name, error)) {
+            throw platform::EOSError(error, "cannot put the new file in place of the old one");
         }
     } catch (...) {
-        platform::DeleteFile(image.path);
+        folder.Remove(image, imageName);
         throw;
+    }
+    // Someone who can change the folder could still have swapped the names
+    // between the last check and the rename; then the save did not happen.
+    if (!folder.Names(image, place.name)) {
+        throw platform::EOSError(platform::kErrorEntryReplaced,
+                                 "the new file was swapped before it took the store's name");
     }
     saved_ = true;
 }
 
 // Writes the image over the live file without ever mapping it. The image is
-// first made durable as a recovery copy in the user's cache folder, so that a
-// crash while the file is overwritten is mended by the next Open; the copy
-// goes once the file is on the disk.
+// first made durable as a recovery copy in the user's private folder, so
+// that a crash while the file is overwritten is mended by the next Open; the
+// copy goes once the file is on the disk. Without a private folder the file
+// is written without a copy.
 void TQxRegister::SaveInPlace(platform::File& store) {
-    const std::string copy = RecoveryCopyPath(store, true);
-    if (copy.empty()) throw platform::EOSError(platform::kErrorPathNotFound, fileName_);
-    const std::string directory = platform::DirectoryOf(copy);
-    const std::string prefix = platform::BaseName(copy) + ".";
-    RemoveStaleImages(directory, prefix);
-    TQxImageFile image;
-    uint32_t error = 0;
-    if (!CreateImageFile(directory, prefix, image, error)) throw platform::EOSError(error, copy);
-    try {
-        WriteImage(image.path);
-        if (!platform::ReplaceFile(image.path, copy, &error)) throw platform::EOSError(error, copy);
-    } catch (...) {
-        platform::DeleteFile(image.path);
-        throw;
+    platform::FileFacts facts;
+    if (!platform::FactsOf(store, facts)) {
+        throw platform::EOSError(store.LastError(), "cannot write the file in place");
     }
-    platform::File source = platform::File::Open(
-        copy, platform::FileAccess::kRead, platform::FileDisposition::kOpenExisting, 0, error);
-    if (!source.IsOpen()) throw platform::EOSError(error, copy);
-    WriteOver(store, source);
-    platform::DeleteFile(copy);
-    saved_ = true;
-}
-
-// Writes the store image into path and forces it to the disk.
-void TQxRegister::WriteImage(const std::string& path) {
-    TQxMapFileStream target(path, true);
-    if (target.InSystemMemory()) throw platform::EOSError(platform::kErrorAccessDenied, path);
+    // Writing in place would change the content under every other name too.
+    if (facts.links != 1) {
+        throw platform::EOSError(platform::kErrorAccessDenied,
+                                 "cannot write the file in place: it has other names");
+    }
+    const std::string copyName = CopyNameFor(facts);
+    platform::FileFolder folder;
+    std::string why;
+    platform::File copy;
+    if (HoldPrivateFolder(true, copyName, folder, notes_, why)) {
+        const std::string step = "cannot write the recovery copy in " + folder.Path();
+        const std::string prefix = copyName + ".";
+        RemoveStaleImages(folder, prefix);
+        std::string name;
+        uint32_t error = 0;
+        if (!CreateImageFile(folder, prefix, name, copy, error)) {
+            throw platform::EOSError(error, step);
+        }
+        try {
+            WriteRecoveryCopy(
+                copy, facts, [this](TQxStream& image) { SaveToStream(image); }, step);
+            if (!folder.RenameOver(copy, name, copyName, error)) {
+                throw platform::EOSError(error, step);
+            }
+        } catch (...) {
+            folder.Remove(copy, name);
+            throw;
+        }
+    } else {
+        notes_.push_back("saved in place without a recovery copy: " + why);
+    }
+    const std::string step = "cannot write the file in place";
+    TQxFileStream target(store, 0, step);
     SaveToStream(target);
-    if (!target.CloseAndFlush()) throw platform::EOSError(platform::kErrorWriteFault, path);
+    if (!store.Truncate(working_->GetSize()) || !store.Flush()) {
+        throw platform::EOSError(store.LastError(), step);
+    }
+    if (copy.IsOpen()) folder.Remove(copy, copyName);
+    saved_ = true;
 }
 
 void TQxRegister::SaveToStream(TQxStream& target) {
@@ -402,11 +570,11 @@ std::string TQxRegister::AskPassPhrase() {
 
 void TQxRegister::CheckPassword() {
     const bool asked = encryptString_.empty();
-    const std::string phrase = asked ? AskPassPhrase() : encryptString_;
-    if (Md5DigestText(phrase) != header_.PasswordDigest) {
-        throw ERegisterException(msg::kWrongPassword);
-    }
-    if (asked) SetEncryptString(phrase);
+    std::string phrase = asked ? AskPassPhrase() : encryptString_;
+    const bool right = Md5DigestText(phrase) == header_.PasswordDigest;
+    if (right && asked) SetEncryptString(phrase);
+    WipeSecret(phrase);
+    if (!right) throw ERegisterException(msg::kWrongPassword);
 }
 
 void TQxRegister::DecryptBody() {
@@ -442,6 +610,7 @@ void TQxRegister::ReadLinks(uint32_t offset, TQxRBlockItem& item) {
 }
 
 void TQxRegister::WriteRecord(TQxRBlockItem& item, TQxStream* data) {
+    changed_ = true;
     item.SaveToStream(*working_, data);
     RefreshItemsAt(item);
 }

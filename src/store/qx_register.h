@@ -14,14 +14,27 @@
 //   When Open meets it, the store is left closed and ready for another Open.
 //   Records of type codes the store does not know (13..255) are passed over;
 //   a root of such a type is damage, since every walk starts there.
-// - Close writes the new image beside the file, forces it to the disk and
-//   renames it over the file, keeping owner and permissions, so the file
-//   holds its old or its new content, never a mix. Where nothing can be made
-//   beside the file, the image is written over it in place, behind a
-//   recovery copy in the user's cache folder that the next Open restores
-//   should the save be cut short. A file that exists but cannot be written
-//   is left untouched, without an error. Images that crashed saves left
-//   beside the file are removed.
+// - Close writes the file only when something changed since Open: a value,
+//   a key or the pass phrase. A store that was only read is never written,
+//   so reading leaves the file's bytes and its modification time alone.
+// - Close writes the new image into a new file beside the store (made
+//   O_EXCL | O_NOFOLLOW, mode 0600), forces it to the disk, gives it the
+//   store's owner and mode through its descriptor and renames it over the
+//   store once the name is proven to be that file, so the file holds its old
+//   or its new content, never a mix, and nothing outside the store's folder
+//   changes whatever is swapped in there meanwhile. Where nothing can be
+//   made beside the file, the image is written over it in place, behind a
+//   recovery copy in a folder private to the user that the next Open
+//   restores should the save be cut short; without such a folder the save
+//   in place is made without a copy (Notes says so). A file that exists but
+//   cannot be written is left untouched, without an error (NotSavedCause
+//   says why). Images that crashed saves left beside the file are removed.
+// - A recovery copy is used only when it is the user's own, in their
+//   private folder, names this store's device and inode, matches the digest
+//   in its header and reads as a whole store; any other is left alone and
+//   named in Notes (and in the error of an Open that then fails).
+// - A final symbolic link is followed only in a folder that nobody but its
+//   owner (the running user or root) can change; elsewhere Open refuses it.
 // - Open holds a shared lock on the file while it reads it, Close an
 //   exclusive one while it writes it; each waits at most LockWait
 //   milliseconds, then fails (Open with code -3, Close with the stream's
@@ -43,6 +56,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/replace_file.h"
 #include "store/qx_key_cache.h"
 #include "store/qx_records.h"
 #include "store/qx_stream.h"
@@ -51,12 +65,25 @@
 namespace store {
 
 class TQxMapFileStream;
+struct TQxStorePlace;
 
-// The store's own error: misuse and damaged files. what() is the message.
+// The store's own error: misuse and damaged files. what() is the message;
+// Cause(), when not empty, the plain reason underneath it (the system's
+// error, the recovery copies passed over).
 class ERegisterException : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+    ERegisterException(const std::string& message, std::string cause)
+        : std::runtime_error(message), cause_(std::move(cause)) {}
+    const std::string& Cause() const { return cause_; }
+
+  private:
+    std::string cause_;
 };
+
+// True for the errors of a file that is not a store or is damaged (as
+// opposed to misuse, a wrong pass phrase or a file that cannot be read).
+bool IsDamagedStoreError(const std::exception& error);
 
 // Asks the user for a pass phrase; empty text means cancelled.
 using TQxPasswordPrompt = std::function<std::string()>;
@@ -106,8 +133,20 @@ class TQxRegister {
     // that cannot be written is left as it is, without an error.
     void Close();
     // True when the last Close wrote the file; false when it left it as it
-    // was (a file that cannot be written, an in-memory store).
+    // was (nothing changed, a file that cannot be written, an in-memory
+    // store).
     bool Saved() const { return saved_; }
+    // True while the open store holds changes Close would write.
+    bool Modified() const { return active_ && changed_; }
+    // Why the last Close left a changed store's file as it was; empty when
+    // it did not.
+    const std::string& NotSavedCause() const { return notSavedCause_; }
+    // What the last Open or Close passed over or could not do, one line
+    // each: recovery copies left alone, a save in place without a copy.
+    const std::vector<std::string>& Notes() const { return notes_; }
+    // Permission bits of a store file Open creates (AutoCreate); by default
+    // those of any new file (0666 less the umask).
+    void SetCreateMode(uint32_t mode) { createMode_ = mode; }
     // True when a key is now open. The root key's name in any letter case, or
     // an empty path, opens the root. A path that ends at a value record opens
     // nothing and returns false.
@@ -175,14 +214,13 @@ class TQxRegister {
     void InitNew();
     void SaveToFile();
     void SaveToStream(TQxStream& target);
-    void WriteImage(const std::string& path);
+    void SaveBeside(TQxStorePlace& place, platform::File& store, bool exists);
     void SaveInPlace(platform::File& store);
-    struct LoadSource {
-        platform::File store;  // locked while it is read
-        platform::File copy;   // a recovery copy to read instead, when open
-    };
-    LoadSource OpenForLoad(const std::string& name);
-    void RestoreFromCopy(const std::string& name, const std::string& copy);
+    bool LoadImage(const TQxStorePlace& place);
+    std::string LoadCopyImage(platform::File& copy);
+    void RestoreFromCopy(const TQxStorePlace& place, platform::File& copy,
+                         platform::FileFolder& folder, const std::string& copyName);
+    void CheckWholeTree();
     void CheckPassword();
     void DecryptBody();
     std::string AskPassPhrase();
@@ -222,6 +260,11 @@ class TQxRegister {
     std::string encryptString_;
     bool inMemory_ = false;
     bool saved_ = false;
+    bool changed_ = false;
+    std::string notSavedCause_;
+    std::string openCause_;
+    std::vector<std::string> notes_;
+    uint32_t createMode_ = 0;  // 0: that of any new file
     uint32_t lockWait_ = kDefaultLockWait;
     TQxPasswordPrompt prompt_;
 };

@@ -1,6 +1,7 @@
 // One store file used by several processes at once, saves cut short by
 // kill -9, the recovery copy of a save in place, locks that are not let go,
 // and what crashed saves leave beside the file.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "copy_util.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
+#include "platform/seams.h"
 #include "store/qx_register.h"
 #include "store/qx_store_file.h"
 #include "store_test_util.h"
@@ -124,16 +127,22 @@ class CacheFolder {
     std::string old_;
 };
 
-// Where the saves go: a new image renamed over the file, or (no name fits
-// beside the file) written in place behind a recovery copy.
+// Where the saves go: a new image renamed over the file, or (nothing can be
+// made beside the file) written in place behind a recovery copy.
 enum class SaveKind { kBeside, kInPlace };
 
 class SharedStoreTest : public ::testing::TestWithParam<SaveKind> {
   protected:
     void SetUp() override {
-        path_ = GetParam() == SaveKind::kInPlace ? store_test::PathWithNoRoomBeside(dir_)
-                                                 : dir_.File("options.dat");
-        // Nothing can be created where no name fits beside the file.
+        path_ = dir_.File("options.dat");
+        if (GetParam() == SaveKind::kInPlace) {
+            // As in a folder this process may not write; the forked savers
+            // inherit the refusal.
+            const std::string folder = dir_.Path().string() + "/";
+            platform::seams::SetCreateFileHook([folder](const std::string& path) {
+                return path.starts_with(folder) ? EACCES : 0;
+            });
+        }
         store_test::WriteAll(path_, store_test::WorkedExample());
         SaveGeneration(path_, 0);
         SaveGeneration(path_, 1);
@@ -141,6 +150,7 @@ class SharedStoreTest : public ::testing::TestWithParam<SaveKind> {
     }
     std::filesystem::path Folder() const { return std::filesystem::path(path_).parent_path(); }
     std::filesystem::path CopyFolder() const { return cache_.Path() / "rivuva"; }
+    void TearDown() override { platform::seams::ResetAll(); }
 
     CacheFolder cache_;
     ScratchDir dir_;
@@ -260,14 +270,8 @@ TEST_F(StoreFileTest, RecoveryCopyAfterACrash) {
         std::copy(old.begin(), old.begin() + old.size() / 2, mixed.begin());
         store_test::WriteAll(StorePath(), mixed);
 
-        uint32_t error = 0;
-        platform::File store =
-            platform::File::Open(StorePath(), platform::FileAccess::kRead,
-                                 platform::FileDisposition::kOpenExisting, 0, error);
-        const std::string copy = store::RecoveryCopyPath(store, true);
-        store.Close();
-        ASSERT_FALSE(copy.empty());
-        store_test::WriteAll(copy, old);
+        const std::string copy = store_test::WriteCopy(store_test::PrivateFolder(),
+                                                       store_test::FactsOfFile(StorePath()), old);
         if (!writable)
             std::filesystem::permissions(StorePath(), std::filesystem::perms::owner_read);
 

@@ -1,12 +1,16 @@
 // rivuva-store: read and repair a store file without the window.
 //
-//   rivuva-store [--password TEXT] FILE COMMAND [ARGS...]
+//   rivuva-store [--password-fd N | --password TEXT] [--new-password-fd N]
+//                FILE COMMAND [ARGS...]
 //
 // Every command goes through TQxRegister, so the tool behaves exactly as the
-// program's own store does (including writing the file back on close).
-// --password only opens an enciphered store (which is saved enciphered under
-// it again); only passwd changes whether and how a store is enciphered, and
-// create makes a new store enciphered under it.
+// program's own store does; a command that only reads never writes the
+// file. The pass phrase of an enciphered store comes from descriptor N,
+// from --password (which every user can see in the process list), or is
+// asked for on the terminal without echo. It only opens an enciphered store
+// (which is saved enciphered under it again); only passwd changes whether
+// and how a store is enciphered, and create makes a new store enciphered
+// under it. Every error line reads "rivuva-store: FILE: STEP: CAUSE".
 // Exit codes: 0 done, 1 the store refused, the value is missing or a change
 // could not be saved, 2 usage or a value that is no value of its type.
 #include <cerrno>
@@ -19,7 +23,10 @@
 #include <vector>
 
 #include "platform/attributes.h"
+#include "platform/errors.h"
 #include "platform/runtime.h"
+#include "platform/terminal.h"
+#include "store/qx_encrypt.h"
 #include "store/qx_register.h"
 
 namespace {
@@ -63,7 +70,8 @@ bool TypeOfName(const std::string& name, uint8_t& code) {
 }
 
 constexpr const char* kUsageText =
-    "usage: rivuva-store [--password TEXT] FILE COMMAND [ARGS...]\n"
+    "usage: rivuva-store [--password-fd N | --password TEXT] [--new-password-fd N]\n"
+    "                    FILE COMMAND [ARGS...]\n"
     "       rivuva-store --help | --version\n"
     "commands:\n"
     "  create                          an empty store\n"
@@ -73,9 +81,12 @@ constexpr const char* kUsageText =
     "                                  float, currency, boolean, date, time,\n"
     "                                  datetime, string)\n"
     "  delete KEYPATH NAME             remove a value or key\n"
-    "  passwd NEWTEXT                  re-encipher (empty text: store plain)\n"
+    "  passwd [NEWTEXT]                re-encipher (empty text: store plain); without\n"
+    "                                  NEWTEXT from --new-password-fd or the terminal\n"
     "options:\n"
-    "  --password TEXT                 the store's pass phrase\n"
+    "  --password-fd N                 read the store's pass phrase from descriptor N\n"
+    "  --password TEXT                 the store's pass phrase (others can see it)\n"
+    "  --new-password-fd N             read passwd's new pass phrase from descriptor N\n"
     "  --help                          show this text\n"
     "  --version                       show the version\n";
 
@@ -300,8 +311,24 @@ Refusal ParseValue(uint8_t type, const std::string& typeName, const std::string&
     }
 }
 
-int RunCommand(TQxRegister& reg, const std::string& command, const std::vector<std::string>& args) {
+// Where an error line of a store file starts: "rivuva-store: FILE: ".
+struct Report {
+    std::string file;
+    std::string step;  // what the tool was doing, for an error thrown now
+
+    void Error(const std::string& text) const {
+        std::cerr << "rivuva-store: " << file << ": " << text << '\n';
+    }
+};
+
+std::string ValuePath(const std::string& keyPath, const std::string& name) {
+    return (keyPath.empty() ? std::string() : keyPath + "/") + name;
+}
+
+int RunCommand(TQxRegister& reg, const std::string& command, const std::vector<std::string>& args,
+               const std::string& newPassword, Report& report) {
     if (command == "dump") {
+        report.step = "cannot read";
         std::vector<store::TQxChildInfo> top;
         reg.OpenKey("", false);
         top = reg.ListChildren();
@@ -314,8 +341,12 @@ int RunCommand(TQxRegister& reg, const std::string& command, const std::vector<s
         return kExitOk;
     }
     if (command == "get") {
+        report.step = "cannot read " + ValuePath(args[0], args[1]);
         uint8_t type = 0;
-        if (!reg.OpenKey(args[0], false)) return kExitFailed;
+        if (!reg.OpenKey(args[0], false)) {
+            report.Error("no key " + args[0]);
+            return kExitFailed;
+        }
         bool found = FindValueType(reg, args[1], type) && IsKnownValueType(type);
         if (found) {
             store::TQxValue value;
@@ -326,6 +357,8 @@ int RunCommand(TQxRegister& reg, const std::string& command, const std::vector<s
                 reg.ReadValue(args[1], type, value);
             }
             std::cout << ValueText(type, value, data, false) << '\n';
+        } else {
+            report.Error("no value " + ValuePath(args[0], args[1]));
         }
         reg.CloseKey();
         return found ? kExitOk : kExitFailed;
@@ -341,8 +374,9 @@ int RunCommand(TQxRegister& reg, const std::string& command, const std::vector<s
             std::cerr << "rivuva-store: " << refusal << '\n';
             return kExitUsage;
         }
+        report.step = "cannot set " + ValuePath(args[0], args[1]);
         if (!reg.OpenKey(args[0], true)) {
-            std::cerr << "rivuva-store: not a key: " << args[0] << '\n';
+            report.Error(report.step + ": not a key: " + args[0]);
             return kExitFailed;
         }
         try {
@@ -355,7 +389,11 @@ int RunCommand(TQxRegister& reg, const std::string& command, const std::vector<s
         return kExitOk;
     }
     if (command == "delete") {
-        if (!reg.OpenKey(args[0], false)) return kExitFailed;
+        report.step = "cannot delete " + ValuePath(args[0], args[1]);
+        if (!reg.OpenKey(args[0], false)) {
+            report.Error("no key " + args[0]);
+            return kExitFailed;
+        }
         bool deleted = false;
         try {
             deleted = reg.DeleteValue(args[1]);
@@ -364,10 +402,12 @@ int RunCommand(TQxRegister& reg, const std::string& command, const std::vector<s
             throw;
         }
         reg.CloseKey();
+        if (!deleted) report.Error("no value or key " + ValuePath(args[0], args[1]));
         return deleted ? kExitOk : kExitFailed;
     }
     if (command == "passwd") {
-        reg.SetEncryptString(args[0]);
+        report.step = "cannot change the pass phrase";
+        reg.SetEncryptString(newPassword);
         return kExitOk;
     }
     return kExitOk;  // create: opening made the file
@@ -377,12 +417,113 @@ bool Changes(const std::string& command) {
     return command == "set" || command == "delete" || command == "passwd" || command == "create";
 }
 
-size_t ArgumentCount(const std::string& command) {
-    if (command == "create" || command == "dump") return 0;
-    if (command == "get" || command == "delete") return 2;
-    if (command == "set") return 4;
-    if (command == "passwd") return 1;
-    return static_cast<size_t>(-1);
+bool ArgumentCountFits(const std::string& command, size_t count) {
+    if (command == "create" || command == "dump") return count == 0;
+    if (command == "get" || command == "delete") return count == 2;
+    if (command == "set") return count == 4;
+    if (command == "passwd") return count <= 1;
+    return false;
+}
+
+// The text of an error without the platform's "(code N)": the step and
+// the plain cause.
+std::string PlainText(const std::exception& error) {
+    std::string text = error.what();
+    if (dynamic_cast<const platform::EOSError*>(&error) != nullptr) {
+        const auto code = text.rfind(" (code ");
+        if (code != std::string::npos && text.back() == ')') text.erase(code);
+    }
+    if (const auto* store = dynamic_cast<const store::ERegisterException*>(&error);
+        store != nullptr && !store->Cause().empty()) {
+        text += ": " + store->Cause();
+    }
+    return text;
+}
+
+// The pass phrases the tool was given, wiped when it is done with them.
+struct Secrets {
+    std::string password;
+    bool havePassword = false;
+    std::string newPassword;
+    bool haveNewPassword = false;
+    ~Secrets() {
+        store::WipeSecret(password);
+        store::WipeSecret(newPassword);
+    }
+};
+
+bool ParseDescriptor(const std::string& text, int& fd) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+        text.size() > 9) {
+        return false;
+    }
+    fd = std::atoi(text.c_str());
+    return true;
+}
+
+bool ReadFromDescriptor(const std::string& option, const std::string& text, std::string& secret) {
+    int fd = -1;
+    uint32_t error = 0;
+    if (!ParseDescriptor(text, fd)) {
+        std::cerr << "rivuva-store: " << option << ": not a descriptor: " << text << '\n';
+        return false;
+    }
+    if (!platform::ReadSecretFromDescriptor(fd, secret, error)) {
+        std::cerr << "rivuva-store: " << option << " " << text << ": " << platform::ErrorText(error)
+                  << '\n';
+        return false;
+    }
+    return true;
+}
+
+// Reads the leading options; false (after saying why) on a usage error.
+bool TakeOptions(std::vector<std::string>& words, Secrets& secrets, bool& ok) {
+    ok = true;
+    while (words.size() >= 2 && words[0].starts_with("--")) {
+        const std::string option = words[0];
+        const std::string value = words[1];
+        if (option == "--password" && !secrets.havePassword) {
+            secrets.password = value;
+            secrets.havePassword = true;
+        } else if (option == "--password-fd" && !secrets.havePassword) {
+            if (!ReadFromDescriptor(option, value, secrets.password)) ok = false;
+            secrets.havePassword = true;
+        } else if (option == "--new-password-fd" && !secrets.haveNewPassword) {
+            if (!ReadFromDescriptor(option, value, secrets.newPassword)) ok = false;
+            secrets.haveNewPassword = true;
+        } else {
+            return false;
+        }
+        store::WipeSecret(words[1]);
+        words.erase(words.begin(), words.begin() + 2);
+    }
+    return true;
+}
+
+// passwd's new pass phrase: the argument, the descriptor, or asked twice on
+// the terminal.
+bool NewPassPhrase(const std::vector<std::string>& args, const std::string& file,
+                   Secrets& secrets) {
+    if (!args.empty()) {
+        secrets.newPassword = args[0];
+        return true;
+    }
+    if (secrets.haveNewPassword) return true;
+    std::string again;
+    const bool read = platform::ReadSecretFromTerminal("New pass phrase for " + file + ": ",
+                                                       secrets.newPassword) &&
+                      platform::ReadSecretFromTerminal("Repeat the new pass phrase: ", again);
+    const bool same = read && again == secrets.newPassword;
+    store::WipeSecret(again);
+    if (!read)
+        std::cerr << "rivuva-store: " << file << ": no terminal to ask for the new pass phrase\n";
+    else if (!same)
+        std::cerr << "rivuva-store: " << file << ": the two pass phrases differ\n";
+    return same;
+}
+
+void PrintNotes(const TQxRegister& reg, const Report& report, size_t from) {
+    for (size_t i = from; i < reg.Notes().size(); ++i) report.Error(reg.Notes()[i]);
 }
 
 }  // namespace
@@ -397,44 +538,59 @@ int main(int argc, char** argv) {
         std::cout << "rivuva-store 1.0\n";
         return kExitOk;
     }
-    std::string password;
-    bool havePassword = false;
-    if (words.size() >= 2 && words[0] == "--password") {
-        password = words[1];
-        havePassword = true;
-        words.erase(words.begin(), words.begin() + 2);
-    }
+    Secrets secrets;
+    bool readable = true;
+    if (!TakeOptions(words, secrets, readable)) return Usage();
+    if (!readable) return kExitUsage;
     if (words.size() < 2) return Usage();
     const std::string file = words[0];
     const std::string command = words[1];
     const std::vector<std::string> args(words.begin() + 2, words.end());
-    if (ArgumentCount(command) != args.size()) return Usage();
+    if (!ArgumentCountFits(command, args.size())) return Usage();
+    Report report{file, "cannot open"};
     if (command == "create" && platform::FileExists(file)) {
-        std::cerr << "rivuva-store: " << file << " already exists\n";
+        report.Error("cannot create: it exists already");
         return kExitFailed;
     }
+    if (command == "passwd" && !NewPassPhrase(args, file, secrets)) return kExitFailed;
     try {
         TQxRegister reg;
         reg.SetFileName(file);
         reg.SetAutoCreate(command == "create");
-        if (havePassword && command == "create") {
-            reg.SetEncryptString(password);
-        } else if (havePassword) {
+        if (secrets.havePassword && command == "create") {
+            reg.SetEncryptString(secrets.password);
+        } else if (secrets.havePassword) {
             // Asked for only when the file is enciphered; a plain store
             // stays plain.
-            reg.SetPasswordPrompt([password] { return password; });
+            reg.SetPasswordPrompt([&secrets] { return secrets.password; });
+        } else {
+            reg.SetPasswordPrompt([&file] {
+                std::string phrase;
+                platform::ReadSecretFromTerminal("Pass phrase for " + file + ": ", phrase);
+                return phrase;
+            });
         }
+        // A failed Open names the copies it passed over in its error.
         reg.Open();
-        const int code = RunCommand(reg, command, args);
+        PrintNotes(reg, report, 0);
+        const size_t printed = reg.Notes().size();
+        const int code = RunCommand(reg, command, args, secrets.newPassword, report);
         reg.CloseKey();
+        const bool modified = reg.Modified();
+        report.step = "cannot save";
         reg.Close();
-        if (code == kExitOk && Changes(command) && !reg.Saved()) {
-            std::cerr << "rivuva-store: " << file << ": could not be saved\n";
+        PrintNotes(reg, report, printed);
+        if (code == kExitOk && Changes(command) && modified && !reg.Saved()) {
+            report.Error("cannot save: " + reg.NotSavedCause());
             return kExitFailed;
         }
         return code;
+    } catch (const platform::EOSError& error) {
+        // Its text names the step already.
+        report.Error(PlainText(error));
+        return kExitFailed;
     } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';
+        report.Error(report.step + ": " + PlainText(error));
         return kExitFailed;
     }
 }
