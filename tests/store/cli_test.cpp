@@ -1,10 +1,12 @@
 // rivuva-store, run as a separate process.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "store_test_util.h"
 
@@ -25,13 +27,16 @@ std::string Quoted(const std::string& word) {
 
 // Runs the tool through the shell, which reports its exit code and output in
 // two files of a scratch folder.
-Result RunTool(const std::vector<std::string>& args) {
+// redirect is added to the tool's command line as it is (e.g. "3<FILE").
+Result RunTool(const std::vector<std::string>& args, const std::string& redirect = "") {
     static store_test::ScratchDir output;
     const std::string out = output.File("out");
     const std::string rc = output.File("rc");
-    std::string command = Quoted(RIVUVA_STORE_CLI);
+    // In a session of its own, without a terminal: a tool that asks for a
+    // pass phrase must get none rather than wait for a person.
+    std::string command = "setsid -w " + Quoted(RIVUVA_STORE_CLI);
     for (const auto& arg : args) command += " " + Quoted(arg);
-    command += " >" + Quoted(out) + " 2>&1 </dev/null; echo $? >" + Quoted(rc);
+    command += " " + redirect + " >" + Quoted(out) + " 2>&1 </dev/null; echo $? >" + Quoted(rc);
     EXPECT_EQ(std::system(command.c_str()), 0);
     const store_test::Bytes text = store_test::ReadAll(out);
     const store_test::Bytes code = store_test::ReadAll(rc);
@@ -62,7 +67,8 @@ TEST(StoreCli, CreateSetGetDumpDelete) {
     EXPECT_EQ(RunTool({file, "get", "A.B", "s"}).out, "say \"hi\"\n\n");
     const Result missing = RunTool({file, "get", "A", "nothing"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.out, "rivuva-store: " + file + ": no value A/nothing\n");
+    EXPECT_EQ(RunTool({file, "get", "Z", "v"}).out, "rivuva-store: " + file + ": no key Z\n");
 
     EXPECT_EQ(RunTool({file, "dump"}).out,
               "WipeOpt/\nWipeOpt/WipingMethod = integer:2\nA/\nA/on = boolean:true\n"
@@ -79,7 +85,7 @@ TEST(StoreCli, PassPhrases) {
     EXPECT_EQ(RunTool({"--password", "pw", file, "set", "K", "v", "int64", "-9"}).code, 0);
     const Result refused = RunTool({file, "dump"});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_EQ(refused.out, "加密口令错误!\n");
+    EXPECT_EQ(refused.out, "rivuva-store: " + file + ": cannot open: 加密口令错误!\n");
     EXPECT_EQ(RunTool({"--password", "wrong", file, "dump"}).code, 1);
     EXPECT_EQ(RunTool({"--password", "pw", file, "passwd", ""}).code, 0);
     EXPECT_EQ(RunTool({file, "get", "K", "v"}).out, "-9\n");
@@ -96,13 +102,17 @@ TEST(StoreCli, UsageAndStoreErrors) {
     EXPECT_EQ(RunTool({file, "get", "onlyone"}).code, 2);
     const Result missing = RunTool({file, "dump"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.out, "打开文件不成功.错误码:-1 ,错误信息:文件不存在\n");
+    EXPECT_EQ(missing.out, "rivuva-store: " + file +
+                               ": cannot open: 打开文件不成功.错误码:-1 ,错误信息:文件不存在\n");
     ASSERT_EQ(RunTool({file, "create"}).code, 0);
     EXPECT_EQ(RunTool({file, "set", "K", "v", "integer", "x"}).code, 2);
     EXPECT_EQ(RunTool({file, "set", "K", "v", "colour", "1"}).code, 2);
     const Result root = RunTool({file, "set", "RootKey", "v", "integer", "1"});
     EXPECT_EQ(root.code, 1);
-    EXPECT_EQ(root.out, "只能在根键下创建主键,无法存储其他数据!\n");
+    EXPECT_EQ(root.out, "rivuva-store: " + file +
+                            ": cannot set RootKey/v: 只能在根键下创建主键,无法存储其他数据!\n");
+    EXPECT_EQ(RunTool({file, "create"}).out,
+              "rivuva-store: " + file + ": cannot create: it exists already\n");
 }
 
 // Values refused or taken exactly, in one store; each row runs in turn.
@@ -185,7 +195,10 @@ TEST(StoreCli, WhatChangesTheFile) {
         {{"--password", "X", plain, "get", "K", "v"}, 0, "1\n", false},
         {{"--password", "X", plain, "dump"}, 0, "K/\nK/v = integer:1\n", false},
         {{"--password", "pw", secret, "get", "K", "v"}, 0, "1\n", false},
-        {{secret, "get", "K", "v"}, 1, "加密口令错误!\n", false},
+        {{secret, "get", "K", "v"},
+         1,
+         "rivuva-store: " + secret + ": cannot open: 加密口令错误!\n",
+         false},
         {{"--password", "X", plain, "set", "K", "v", "integer", "2"}, 0, "", true},
         {{plain, "get", "K", "v"}, 0, "2\n", false},
     };
@@ -210,7 +223,7 @@ TEST(StoreCli, WhatChangesTheFile) {
         args.insert(args.end(), change.begin(), change.end());
         const Result result = RunTool(args);
         EXPECT_EQ(result.code, 1) << change[0];
-        EXPECT_EQ(result.out, "rivuva-store: " + plain + ": could not be saved\n");
+        EXPECT_EQ(result.out, "rivuva-store: " + plain + ": cannot save: access denied\n");
     }
     EXPECT_EQ(store_test::ReadAll(plain), kept);
     EXPECT_EQ(RunTool({plain, "get", "K", "v"}).out, "2\n");
@@ -233,6 +246,75 @@ TEST(StoreCli, DumpPassesOverUnknownTypes) {
     store_test::WriteAll(file, bytes);
     EXPECT_EQ(RunTool({file, "dump"}).out, "K/\nK/a = integer:1\nK/b = integer:2\n");
     EXPECT_EQ(RunTool({file, "get", "K", "later"}).code, 1);
+}
+
+// Commands that only read leave the file's bytes and its modification time
+// exactly as they were, also when they fail and when the store is
+// enciphered.
+TEST(StoreCli, ReadCommandsNeverWrite) {
+    store_test::ScratchDir dir;
+    const std::string plain = dir.File("plain.dat");
+    const std::string secret = dir.File("secret.dat");
+    ASSERT_EQ(RunTool({plain, "create"}).code, 0);
+    ASSERT_EQ(RunTool({plain, "set", "K", "v", "integer", "1"}).code, 0);
+    ASSERT_EQ(RunTool({"--password", "pw", secret, "create"}).code, 0);
+    ASSERT_EQ(RunTool({"--password", "pw", secret, "set", "K", "v", "integer", "1"}).code, 0);
+    struct Row {
+        std::vector<std::string> args;
+        int code;
+    };
+    const Row rows[] = {
+        {{plain, "get", "K", "v"}, 0},
+        {{plain, "get", "K", "missing"}, 1},
+        {{plain, "get", "Missing", "v"}, 1},
+        {{plain, "dump"}, 0},
+        {{plain, "delete", "K", "missing"}, 1},
+        {{plain, "passwd", ""}, 0},  // plain already
+        {{"--password", "pw", secret, "get", "K", "v"}, 0},
+        {{"--password", "pw", secret, "dump"}, 0},
+        {{"--password", "pw", secret, "passwd", "pw"}, 0},  // the same pass phrase
+        {{secret, "dump"}, 1},
+    };
+    for (const Row& row : rows) {
+        const std::string& file = row.args[0] == "--password" ? row.args[2] : row.args[0];
+        const Bytes before = store_test::ReadAll(file);
+        const auto time = std::filesystem::last_write_time(file);
+        ::usleep(20000);  // a write now would show in the time
+        EXPECT_EQ(RunTool(row.args).code, row.code) << row.args[row.args.size() - 2];
+        EXPECT_EQ(store_test::ReadAll(file), before) << row.args[row.args.size() - 2];
+        EXPECT_EQ(std::filesystem::last_write_time(file), time) << row.args[row.args.size() - 2];
+    }
+}
+
+// Pass phrases from a descriptor, for scripts that must not show them to
+// other users in the process list.
+TEST(StoreCli, PassPhrasesFromDescriptors) {
+    store_test::ScratchDir dir;
+    const std::string file = dir.File("options.dat");
+    const std::string phrase = dir.File("phrase");
+    const std::string newPhrase = dir.File("new-phrase");
+    store_test::WriteAll(phrase, {'p', 'w', '\n', 'x'});  // only the first line counts
+    store_test::WriteAll(newPhrase, {'n', 'e', 'w', '\r', '\n'});
+    const std::string fd3 = "3<" + Quoted(phrase);
+    ASSERT_EQ(RunTool({"--password-fd", "3", file, "create"}, fd3).code, 0);
+    EXPECT_EQ(RunTool({"--password-fd", "3", file, "set", "K", "v", "integer", "5"}, fd3).code, 0);
+    EXPECT_EQ(RunTool({"--password", "pw", file, "get", "K", "v"}).out, "5\n");
+    EXPECT_EQ(RunTool({"--password-fd", "3", "--new-password-fd", "4", file, "passwd"},
+                      fd3 + " 4<" + Quoted(newPhrase))
+                  .code,
+              0);
+    EXPECT_EQ(RunTool({"--password", "new", file, "get", "K", "v"}).out, "5\n");
+    EXPECT_EQ(RunTool({"--password", "pw", file, "get", "K", "v"}).code, 1);
+
+    const Result closed = RunTool({"--password-fd", "9", file, "dump"});
+    EXPECT_EQ(closed.code, 2);
+    EXPECT_EQ(closed.out, "rivuva-store: --password-fd 9: invalid handle\n");
+    const Result word = RunTool({"--password-fd", "x", file, "dump"});
+    EXPECT_EQ(word.code, 2);
+    EXPECT_EQ(word.out, "rivuva-store: --password-fd: not a descriptor: x\n");
+    // Without a terminal to ask on, the new pass phrase cannot be had.
+    const Result asked = RunTool({"--password", "new", file, "passwd"}, "</dev/null");
+    EXPECT_EQ(asked.code, 1);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,10 @@ std::string StoreMessageOf(const std::function<void()>& action) {
     }
     return "(no ERegisterException)";
 }
+
+struct ResetSeamsAtEnd {
+    ~ResetSeamsAtEnd() { platform::seams::ResetAll(); }
+};
 
 class RegisterTest : public ::testing::Test {
   protected:
@@ -431,20 +436,59 @@ TEST_F(RegisterTest, ReadOnlyFileIsLeftExactlyAsItWas) {
     EXPECT_EQ(dir_.EntryCount(), 1u);
 }
 
-TEST_F(RegisterTest, LinkedStoreFileIsNeitherReadNorReplaced) {
-    const std::string target = dir_.File("target.dat");
-    store_test::WriteAll(target, store_test::WorkedExample());
-    std::filesystem::create_symlink(target, StorePath());
-    TQxRegister reg;
-    reg.SetFileName(StorePath());
-    EXPECT_EQ(StoreMessageOf([&] { reg.Open(); }),
-              "打开文件不成功.错误码:-3 ,错误信息:打开文件不成功");
-    reg.SetInMemory(false);
-    reg.SetAutoCreate(true);
-    EXPECT_THROW(reg.Open(), store::ERegisterException);
-    EXPECT_TRUE(std::filesystem::is_symlink(StorePath()));
-    EXPECT_EQ(store_test::ReadAll(target), store_test::WorkedExample());
-    EXPECT_EQ(dir_.EntryCount(), 2u);
+// A store file that is a symbolic link is followed where only its owner can
+// change the folder (a link made on purpose, e.g. into a folder of kept
+// settings): the target is read and saved, the link stays. In a folder that
+// others can write it is neither read nor replaced.
+TEST_F(RegisterTest, LinkedStoreFileFollowedOnlyInAFolderNobodyElseCanChange) {
+    using std::filesystem::perms;
+    struct Row {
+        const char* name;
+        perms folder;
+        bool followed;
+    };
+    const Row rows[] = {
+        {"owner writes", perms::owner_all | perms::group_read | perms::group_exec, true},
+        {"group writes", perms::owner_all | perms::group_all, false},
+        {"all write", perms::all, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchDir kept;
+        const std::string target = kept.File("target.dat");
+        store_test::WriteAll(target, store_test::WorkedExample());
+        std::filesystem::remove(StorePath());
+        std::filesystem::create_symlink(target, StorePath());
+        std::filesystem::permissions(dir_.Path(), row.folder);
+        TQxRegister reg;
+        reg.SetFileName(StorePath());
+        if (row.followed) {
+            reg.Open();
+            ASSERT_TRUE(reg.OpenKey("WipeOpt", false));
+            EXPECT_EQ(reg.ReadInteger("WipingMethod"), 2);
+            reg.WriteInteger("WipingMethod", 3);
+            reg.CloseKey();
+            reg.Close();
+            EXPECT_TRUE(reg.Saved());
+            EXPECT_EQ(store_test::ReadAll(target)[126], 3);
+        } else {
+            try {
+                reg.Open();
+                ADD_FAILURE() << "opened";
+            } catch (const store::ERegisterException& error) {
+                EXPECT_STREQ(error.what(), "打开文件不成功.错误码:-3 ,错误信息:打开文件不成功");
+                EXPECT_EQ(error.Cause(),
+                          "a symbolic link in a folder that others can change; not followed");
+            }
+            reg.SetAutoCreate(true);
+            EXPECT_THROW(reg.Open(), store::ERegisterException);
+            EXPECT_EQ(store_test::ReadAll(target), store_test::WorkedExample());
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(StorePath()));
+        EXPECT_EQ(dir_.EntryCount(), 1u);
+        EXPECT_EQ(kept.EntryCount(), 1u);
+        std::filesystem::permissions(dir_.Path(), perms::owner_all);
+    }
 }
 
 TEST_F(RegisterTest, SaveKeepsPermissionsAndLeavesNoOtherFile) {
@@ -492,7 +536,10 @@ TEST_F(RegisterTest, ShortHeaderStoreIsSavedInTheFullForm) {
         store_test::PutU32(shortForm, at, shortForm[at] - 33u);
     }
     store_test::WriteAll(StorePath(), shortForm);
+    // Reading it changes nothing; the first change saves the full form.
     EXPECT_EQ(LoadWipingMethod(), 2);
+    EXPECT_EQ(store_test::ReadAll(StorePath()), shortForm);
+    MakeStore("WipeOpt", [](TQxRegister& reg) { reg.WriteInteger("WipingMethod", 2); });
     EXPECT_EQ(store_test::ReadAll(StorePath()), full);
 }
 
@@ -529,14 +576,21 @@ TEST_F(RegisterTest, StoreRecoversFromAWorkingCopyThatCouldNotGrow) {
     reg.Close();
 }
 
-// Where no copy can be made beside the file (here: its path leaves no room
-// for a longer name), the store is written over the file in place. A save
-// that fails while the image is made must still leave the file as it was.
+// Where no copy can be made beside the file (here: a folder that refuses new
+// files, at a path that leaves no room for a longer one), the store is written over the file in
+// place. A save that fails while the image is made must still leave the file as it was.
 TEST_F(RegisterTest, FailedSaveInPlaceKeepsTheOldFile) {
     const std::string path = store_test::PathWithNoRoomBeside(dir_);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     ASSERT_EQ(path.size(), 4092u);
     store_test::WriteAll(path, store_test::WorkedExample());
+    // Names are made relative to the held folder, so the long path leaves
+    // room beside the file after all; a folder that refuses new files is
+    // what forces the save in place.
+    const std::string prefix = folder.string() + "/";
+    platform::seams::SetCreateFileHook(
+        [prefix](const std::string& name) { return name.starts_with(prefix) ? EACCES : 0; });
+    const ResetSeamsAtEnd reset;
 
     TQxRegister reg;
     reg.SetFileName(path);
