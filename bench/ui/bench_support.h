@@ -27,6 +27,9 @@ class TSelectionDialogs : public ui::TDialogs {
     void Result(QWidget*, const QString&, const QString&) override {}
     bool OpenUrl(const QUrl&) override { return false; }
     std::string AskPassword() override { return {}; }
+    ui::TDamagedSettingsChoice DamagedSettings(QWidget*, const QString&) override {
+        return ui::TDamagedSettingsChoice::kGoOn;
+    }
 };
 
 // Paths spread over 997 folders, so that a sort by path has work to do.

@@ -174,7 +174,11 @@ void TQxRegister::Open() {
         throw ERegisterException(OpenFailedMessage(code), cause);
     }
     active_ = true;
-    changed_ = false;
+    // A pass phrase set before Open that the file is not enciphered under
+    // (or a blank one for an enciphered file) is a change to save.
+    const bool fileEnciphered = header_.Encrypted == 1;
+    changed_ = encryptOn_ != fileEnciphered ||
+               (encryptOn_ && header_.PasswordDigest != Md5DigestText(encryptString_));
 }
 
 void TQxRegister::Close() {
@@ -205,6 +209,9 @@ int TQxRegister::LoadFromFile(const std::string& name, bool create) {
             openCause_ = failure.what();
             return -2;
         }
+        // The file now holds what the header and pass phrase say.
+        header_.Encrypted = encryptOn_ ? 1 : 0;
+        header_.PasswordDigest = encryptOn_ ? Md5DigestText(encryptString_) : std::string();
         return saved_ ? 0 : -2;
     }
     Clear();

@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "ui/enter_password_form.h"
+#include "ui/settings_path.h"
 #include "ui/texts.h"
 
 namespace ui {
@@ -124,6 +126,17 @@ void TQtDialogs::Result(QWidget* parent, const QString& summary, const QString& 
 
 bool TQtDialogs::OpenUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
+}
+
+TDamagedSettingsChoice TQtDialogs::DamagedSettings(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, kApplicationTitle, text, QMessageBox::NoButton, parent);
+    QPushButton* fresh = box.addButton(kStartFreshSettings, QMessageBox::AcceptRole);
+    QPushButton* goOn = box.addButton(kGoOnWithoutSettings, QMessageBox::RejectRole);
+    box.setDefaultButton(fresh);
+    box.setEscapeButton(goOn);
+    Show(box);
+    return box.clickedButton() == fresh ? TDamagedSettingsChoice::kStartFresh
+                                        : TDamagedSettingsChoice::kGoOn;
 }
 
 std::string TQtDialogs::AskPassword() {

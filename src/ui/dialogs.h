@@ -13,6 +13,12 @@ class QWidget;
 
 namespace ui {
 
+// What to do about a settings file that is damaged.
+enum class TDamagedSettingsChoice {
+    kStartFresh,  // set the damaged file aside and start a fresh one
+    kGoOn,        // go on without keeping settings this time
+};
+
 class TDialogs {
   public:
     virtual ~TDialogs() = default;
@@ -38,6 +44,9 @@ class TDialogs {
     // Pass-phrase prompt for an enciphered settings file; empty when
     // cancelled. The text is returned as UTF-8.
     virtual std::string AskPassword() = 0;
+    // A damaged settings file found at start-up: text says which and what
+    // is wrong; the answer says whether to start afresh or go on without.
+    virtual TDamagedSettingsChoice DamagedSettings(QWidget* parent, const QString& text) = 0;
 };
 
 // The real dialogs and message boxes of the desktop.
@@ -52,6 +61,7 @@ class TQtDialogs : public TDialogs {
     void Result(QWidget* parent, const QString& summary, const QString& details) override;
     bool OpenUrl(const QUrl& url) override;
     std::string AskPassword() override;
+    TDamagedSettingsChoice DamagedSettings(QWidget* parent, const QString& text) override;
 };
 
 // The open-file dialog of Add Files. Like the platform's, it takes a typed

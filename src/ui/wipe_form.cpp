@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -298,10 +299,26 @@ void TfrmWipe::ShowSelectedMethod() {
     }
 }
 
+namespace {
+
+// The store's own text, and the plain cause underneath it when there is one.
+QString StoreErrorText(const std::exception& error) {
+    QString text = QString::fromUtf8(error.what());
+    if (const auto* failure = dynamic_cast<const store::ERegisterException*>(&error);
+        failure != nullptr && !failure->Cause().empty()) {
+        text += QStringLiteral(": ") + QString::fromStdString(failure->Cause());
+    }
+    return text;
+}
+
+}  // namespace
+
 void TfrmWipe::FormCreate() {
     // The choice stands as far as the load got; flags and selector agree.
-    if (!ShowingStoreErrors(&TfrmWipe::LoadOptions)) ShowSelectedMethod();
+    if (!LoadSettingsAtStart()) ShowSelectedMethod();
     ShowVerify();
+    loadedMethod_ = StoredMethod();
+    loadedVerify_ = verify_;
 }
 
 void TfrmWipe::closeEvent(QCloseEvent* event) {
@@ -334,7 +351,7 @@ bool TfrmWipe::ShowingStoreErrors(void (TfrmWipe::*routine)()) {
         (this->*routine)();
         return true;
     } catch (const std::exception& error) {
-        dialogs_.Error(this, QString::fromUtf8(error.what()));
+        dialogs_.Error(this, SettingsErrorText(ShownPath(SettingsPath()), StoreErrorText(error)));
     } catch (...) {
         dialogs_.Error(this, kUnknownErrorMessage);
     }
@@ -352,6 +369,55 @@ void TfrmWipe::OpenSettings(store::TQxRegister& settings, const std::string& pat
     settings.Open();
 }
 
+// A file that cannot be used is reported here, once: the window then keeps
+// no settings this time (unless a damaged file is replaced by a fresh one),
+// so the close does not show the same error again.
+bool TfrmWipe::LoadSettingsAtStart() {
+    const std::string path = SettingsPath();
+    try {
+        LoadOptions();
+        return true;
+    } catch (const std::exception& error) {
+        keepSettings_ = false;
+        if (store::IsDamagedStoreError(error)) {
+            OfferFreshSettings(path, StoreErrorText(error));
+        } else {
+            dialogs_.Error(this, SettingsErrorText(ShownPath(path), StoreErrorText(error)));
+        }
+    } catch (...) {
+        keepSettings_ = false;
+        dialogs_.Error(this, kUnknownErrorMessage);
+    }
+    return false;
+}
+
+void TfrmWipe::OfferFreshSettings(const std::string& path, const QString& error) {
+    const QString shown = ShownPath(path);
+    if (dialogs_.DamagedSettings(this, DamagedSettingsText(shown, error)) !=
+        TDamagedSettingsChoice::kStartFresh) {
+        return;
+    }
+    std::string aside;
+    QString why;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!SetDamagedFileAside(path, stamp, aside, why)) {
+        dialogs_.Error(this,
+                       SettingsErrorText(shown, QStringLiteral("cannot set it aside: ") + why));
+        return;
+    }
+    try {
+        store::TQxRegister settings;
+        settings.SetFileName(path);
+        settings.SetAutoCreate(true);
+        settings.SetCreateMode(0600);
+        settings.Open();
+        settings.Close();
+        keepSettings_ = true;
+    } catch (const std::exception& failure) {
+        dialogs_.Error(this, SettingsErrorText(shown, StoreErrorText(failure)));
+    }
+}
+
 void TfrmWipe::LoadOptions() {
     const std::string path = SettingsPath();
     if (path.empty() || !platform::FileExists(path)) return;
@@ -366,10 +432,21 @@ void TfrmWipe::LoadOptions() {
     settings.Close();
 }
 
+// Writes only a changed choice. Where there is no settings file yet, an
+// installed program makes one in the user's configuration folder (mode
+// 0600); a file next to the program, or a path it was given, is never made.
 void TfrmWipe::SaveOptions() {
-    const std::string path = SettingsPath();
-    if (path.empty() || !platform::FileExists(path)) return;
+    if (!keepSettings_ || (StoredMethod() == loadedMethod_ && verify_ == loadedVerify_)) return;
+    std::string path = SettingsPath();
+    const bool exists = !path.empty() && platform::FileExists(path);
+    if (!exists) {
+        if (!settingsPath_.empty()) return;
+        path = PrepareNewSettingsFile(platform::UserConfigDirectory());
+        if (path.empty()) return;
+    }
     store::TQxRegister settings;
+    settings.SetAutoCreate(!exists);
+    settings.SetCreateMode(0600);
     OpenSettings(settings, path);
     if (settings.OpenKey(kOptionsKey, true)) {
         settings.WriteInteger(kWipingMethodValue, StoredMethod());

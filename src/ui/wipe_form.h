@@ -147,6 +147,11 @@ class TfrmWipe : public QMainWindow {
     void FormClose();
     void LoadOptions();
     void SaveOptions();
+    // Loads the settings and reports a file that cannot be used once, with
+    // its path; for a damaged file, offers to set it aside and start afresh.
+    // False after an error.
+    bool LoadSettingsAtStart();
+    void OfferFreshSettings(const std::string& path, const QString& error);
     // Runs a load or save; a store error is shown in an error box with its
     // text and the application title. False after an error.
     bool ShowingStoreErrors(void (TfrmWipe::*routine)());
@@ -203,6 +208,11 @@ class TfrmWipe : public QMainWindow {
     TWipeDispatch dispatch_;
     TFreeSpaceWipe freeSpaceWipe_;
     std::string settingsPath_;  // empty: looked up
+    // The choices as loaded: close writes the settings only when one of
+    // them changed. After a file that could not be used, nothing is written.
+    int32_t loadedMethod_ = 0;
+    bool loadedVerify_ = false;
+    bool keepSettings_ = true;
     // Set by Cancel (and by a confirmed close) on this thread, read by the
     // engine's thread before every chunk.
     std::atomic<bool> FCancelled = false;

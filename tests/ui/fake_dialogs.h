@@ -24,6 +24,7 @@ class TFakeDialogs : public TDialogs {
     bool openUrlResult = true;
     bool openUrlThrows = false;
     std::string password;
+    TDamagedSettingsChoice damagedAnswer = TDamagedSettingsChoice::kGoOn;
 
     // What the program showed or asked.
     QStringList informations;
@@ -37,6 +38,7 @@ class TFakeDialogs : public TDialogs {
     std::vector<TResult> results;
     std::vector<QUrl> openedUrls;
     int passwordQuestions = 0;
+    QStringList damagedSettings;
 
     std::optional<QStringList> OpenFiles(QWidget*) override { return Take(fileAnswers); }
     std::optional<QString> SelectDirectory(QWidget*) override { return Take(folderAnswers); }
@@ -61,6 +63,10 @@ class TFakeDialogs : public TDialogs {
     std::string AskPassword() override {
         ++passwordQuestions;
         return password;
+    }
+    TDamagedSettingsChoice DamagedSettings(QWidget*, const QString& text) override {
+        damagedSettings << text;
+        return damagedAnswer;
     }
 
   private:

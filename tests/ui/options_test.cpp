@@ -2,6 +2,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
 #include <optional>
 
 #include "platform/runtime.h"
@@ -143,8 +145,10 @@ TEST_F(Options, AnUnreadableFileIsReportedAndMilitaryStays) {
     file.write(QByteArray(200, 'z'));
     file.close();
     TfrmWipe& w = Open();
-    ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_FALSE(dialogs.errors[0].isEmpty());
+    // Damaged: reported once, with the choice of what to do about it.
+    ASSERT_EQ(dialogs.damagedSettings.size(), 1);
+    EXPECT_TRUE(dialogs.damagedSettings[0].contains(SettingsPath()));
+    EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_EQ(w.completeaction->currentText(), kMilitaryText);
     EXPECT_TRUE(w.MethodFlags().rdMilitary);
 }
@@ -170,6 +174,7 @@ TEST_F(Options, AStoreErrorAtCloseIsShownAndTheWindowClosesAnyway) {
     file.write("not a settings store at all, not even close to one");
     file.close();
 
+    ChooseMethod(w, kStandardText);  // an unchanged choice is not saved at all
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(dialogs.errors.size(), 1);
@@ -374,19 +379,33 @@ TEST_F(ConfiguredOptions, TheFileInTheConfigurationFolderIsReadAndWrittenBack) {
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
-TEST_F(ConfiguredOptions, NoFileIsCreatedWhenThereIsNone) {
-    for (const bool folderExists : {false, true}) {
-        if (folderExists) {
-            ASSERT_TRUE(QDir().mkpath(ConfigHome() + "/" + kConfigFolderName));
-        }
-        TfrmWipe& w = OpenInstalled();
-        EXPECT_EQ(w.SettingsPath(), "");
-        EXPECT_EQ(w.completeaction->currentText(), kMilitaryText);
-        ChooseMethod(w, kStandardText);
-        w.close();
-        EXPECT_FALSE(QFileInfo::exists(ConfiguredFile()));
-        EXPECT_EQ(QFileInfo::exists(ConfigHome()), folderExists) << "folders are not made either";
-    }
+// An installed program keeps its settings: without any settings file, the
+// first changed choice makes rivuva/options.dat in the configuration folder
+// (private to the user); an unchanged one makes nothing, and nothing is ever
+// made next to the program.
+TEST_F(ConfiguredOptions, TheFirstChangedChoiceMakesTheFile) {
+    TfrmWipe& unchanged = OpenInstalled();
+    EXPECT_EQ(unchanged.SettingsPath(), "");
+    unchanged.close();
+    EXPECT_FALSE(QFileInfo::exists(ConfigHome())) << "no folder either";
+
+    TfrmWipe& w = OpenInstalled();
+    EXPECT_EQ(w.completeaction->currentText(), kMilitaryText);
+    ChooseMethod(w, kStandardText);
+    w.close();
+    ASSERT_TRUE(QFileInfo::exists(ConfiguredFile()));
+    EXPECT_EQ(QFileInfo(ConfiguredFile()).permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser);
+    const QFileDevice::Permissions folder =
+        QFileInfo(ConfigHome() + "/" + kConfigFolderName).permissions();
+    EXPECT_FALSE(folder &
+                 (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                  QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    EXPECT_EQ(ReadMethod(ConfiguredFile()), 1);
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(platform::ExecutableDirectory().c_str()) +
+                                   kOptionsFileName));
+    EXPECT_EQ(OpenInstalled().completeaction->currentText(), kStandardText);
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
@@ -397,6 +416,100 @@ TEST_F(ConfiguredOptions, AFileMadeWhileTheWindowIsOpenKeepsTheChoiceAtClose) {
     WriteMethod(ConfiguredFile(), 3);
     w.close();
     EXPECT_EQ(ReadMethod(ConfiguredFile()), 1);
+}
+
+// --- Reading never writes; a damaged file at start-up ---------------------
+
+// Loading the settings and closing without a change leave the file's bytes
+// and its time alone.
+TEST_F(Options, AnUnchangedChoiceIsNotWritten) {
+    WriteMethod(SettingsPath(), 3);
+    const QByteArray before = [&] {
+        QFile file(SettingsPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }();
+    const QDateTime time = QFileInfo(SettingsPath()).fileTime(QFileDevice::FileModificationTime);
+    QThread::msleep(20);  // a write now would show in the time
+    TfrmWipe& w = Open();
+    ChooseMethod(w, kStandardText);
+    ChooseMethod(w, kNsaText);  // back to what was loaded
+    w.close();
+    QFile file(SettingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(QFileInfo(SettingsPath()).fileTime(QFileDevice::FileModificationTime), time);
+}
+
+struct DamageCase {
+    const char* name;
+    QByteArray content;
+};
+
+// A damaged settings file is reported once, at start-up, with its path.
+// Starting afresh sets it aside beside itself and keeps the choices in a new
+// file; going on leaves it as it is and keeps nothing. The box never comes
+// back at close.
+TEST_F(Options, ADamagedFileIsSetAsideOrLeftAlone) {
+    const QByteArray worked = [] {
+        QByteArray bytes("QxRegister", 10);
+        bytes.append(QByteArray(5, '\0'));
+        bytes.append("\x01\x05", 2);
+        bytes.append(QByteArray(33, '\0'));
+        return bytes;
+    }();
+    const DamageCase damages[] = {
+        {"no store", QByteArray(200, 'z')},
+        {"no root", worked +
+                        QByteArray("\x02\x03"
+                                   "Odd",
+                                   5) +
+                        QByteArray(16, '\0')},
+        {"empty", QByteArray()},
+    };
+    for (const DamageCase& damage : damages) {
+        for (const auto answer :
+             {TDamagedSettingsChoice::kStartFresh, TDamagedSettingsChoice::kGoOn}) {
+            const bool fresh = answer == TDamagedSettingsChoice::kStartFresh;
+            SCOPED_TRACE(std::string(damage.name) + (fresh ? ", afresh" : ", going on"));
+            QDir(sandbox.path()).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(sandbox.path()));
+            QFile file(SettingsPath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(damage.content);
+            file.close();
+            dialogs.damagedSettings.clear();
+            dialogs.errors.clear();
+            dialogs.damagedAnswer = answer;
+
+            TfrmWipe& w = Open();
+            ASSERT_EQ(dialogs.damagedSettings.size(), 1);
+            EXPECT_TRUE(dialogs.damagedSettings[0].contains(SettingsPath()));
+            EXPECT_EQ(w.completeaction->currentText(), kMilitaryText);
+            ChooseMethod(w, kNsaText);
+            w.close();
+            EXPECT_EQ(dialogs.damagedSettings.size(), 1);
+            EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+
+            const QStringList aside =
+                QDir(sandbox.path()).entryList({"options.dat.damaged-*"}, QDir::Files);
+            if (fresh) {
+                ASSERT_EQ(aside.size(), 1);
+                EXPECT_TRUE(QRegularExpression("^options\\.dat\\.damaged-\\d{8}-\\d{6}$")
+                                .match(aside[0])
+                                .hasMatch());
+                QFile kept(sandbox.filePath(aside[0]));
+                ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+                EXPECT_EQ(kept.readAll(), damage.content);
+                EXPECT_EQ(ReadMethod(SettingsPath()), 3);
+            } else {
+                EXPECT_TRUE(aside.isEmpty());
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.readAll(), damage.content);
+                file.close();
+            }
+        }
+    }
 }
 
 }  // namespace
