@@ -119,6 +119,7 @@ void TQxRegister::SetFileName(const std::string& name) {
 }
 
 void TQxRegister::SetEncryptString(const std::string& text) {
+    askedPhrase_ = false;
     if (active_ && text != encryptString_) changed_ = true;
     if (&text != &encryptString_) {
         WipeSecret(encryptString_);
@@ -190,6 +191,12 @@ void TQxRegister::Close() {
     active_ = false;
     changed_ = false;
     Clear();
+    // A pass phrase the prompt gave was this store's alone: it goes with it.
+    if (askedPhrase_) {
+        WipeSecret(encryptString_);
+        encryptOn_ = false;
+        askedPhrase_ = false;
+    }
 }
 
 int TQxRegister::LoadFromFile(const std::string& name, bool create) {
@@ -579,7 +586,10 @@ void TQxRegister::CheckPassword() {
     const bool asked = encryptString_.empty();
     std::string phrase = asked ? AskPassPhrase() : encryptString_;
     const bool right = Md5DigestText(phrase) == header_.PasswordDigest;
-    if (right && asked) SetEncryptString(phrase);
+    if (right && asked) {
+        SetEncryptString(phrase);
+        askedPhrase_ = true;
+    }
     WipeSecret(phrase);
     if (!right) throw ERegisterException(msg::kWrongPassword);
 }

@@ -261,6 +261,7 @@ class TQxRegister {
     bool inMemory_ = false;
     bool saved_ = false;
     bool changed_ = false;
+    bool askedPhrase_ = false;  // encryptString_ came from the prompt
     std::string notSavedCause_;
     std::string openCause_;
     std::vector<std::string> notes_;

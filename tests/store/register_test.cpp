@@ -676,4 +676,27 @@ TEST_F(RegisterTest, InMemoryStoreWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(StorePath()));
 }
 
+// A pass phrase the prompt gave is the store's own and goes (wiped) when it
+// closes; one the caller set stays the caller's property.
+TEST_F(RegisterTest, APassPhraseFromThePromptGoesAtClose) {
+    MakeStore(
+        "K", [](TQxRegister& reg) { reg.WriteInteger("v", 1); }, "secret");
+    TQxRegister asked;
+    asked.SetFileName(StorePath());
+    asked.SetPasswordPrompt([] { return std::string("secret"); });
+    asked.Open();
+    EXPECT_EQ(asked.EncryptString(), "secret");
+    asked.Close();
+    EXPECT_EQ(asked.EncryptString(), "");
+
+    TQxRegister given;
+    given.SetFileName(StorePath());
+    given.SetEncryptString("secret");
+    given.Open();
+    given.Close();
+    EXPECT_EQ(given.EncryptString(), "secret");
+    given.Open();  // and opens again with it
+    given.Close();
+}
+
 }  // namespace

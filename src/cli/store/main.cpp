@@ -530,6 +530,13 @@ void PrintNotes(const TQxRegister& reg, const Report& report, size_t from) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
+    // What the process list shows from now on no longer holds the pass
+    // phrase (it did for a moment: use --password-fd).
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--password") {
+            for (char* c = argv[i + 1]; *c != '\0'; ++c) *c = 'x';
+        }
+    }
     if (words.size() == 1 && words[0] == "--help") {
         std::cout << kUsageText;
         return kExitOk;
