@@ -43,11 +43,12 @@ bool SetDamagedFileAside(const std::string& path, const QString& stamp, std::str
 }
 
 QString DamagedSettingsText(const QString& path, const QString& error) {
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     return QStringLiteral(
                "The settings file %1 is damaged:\n%2\n\n"
-               "Set it aside (renamed %1.damaged-<date>-<time>) and start a fresh "
-               "one, or go on without keeping settings this time?")
-        .arg(path, error);
+               "Set it aside (renamed %3.damaged-<date>-<time> beside it) and start "
+               "a fresh one, or go on without keeping settings this time?")
+        .arg(path, error, name);
 }
 
 QString SettingsErrorText(const QString& path, const QString& error) {
