@@ -1,5 +1,8 @@
 // rivuva-store, run as a separate process.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -315,6 +318,63 @@ TEST(StoreCli, PassPhrasesFromDescriptors) {
     // Without a terminal to ask on, the new pass phrase cannot be had.
     const Result asked = RunTool({"--password", "new", file, "passwd"}, "</dev/null");
     EXPECT_EQ(asked.code, 1);
+}
+
+// Runs the tool on a terminal of its own, typing each of answers after it
+// has asked; returns what the terminal showed.
+std::string RunOnTerminal(const std::vector<std::string>& args,
+                          const std::vector<std::string>& answers) {
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(RIVUVA_STORE_CLI)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(RIVUVA_STORE_CLI, argv.data());
+        ::_exit(127);
+    }
+    std::string shown;
+    const auto readFor = [&](int milliseconds) {
+        pollfd wait{terminal, POLLIN, 0};
+        char buffer[256];
+        while (::poll(&wait, 1, milliseconds) > 0) {
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n <= 0) return;
+            shown.append(buffer, static_cast<size_t>(n));
+        }
+    };
+    for (const std::string& answer : answers) {
+        readFor(500);
+        const std::string line = answer + "\n";
+        EXPECT_EQ(::write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+    readFor(2000);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(terminal);
+    return shown;
+}
+
+// Asked on the terminal, a pass phrase is never shown as it is typed.
+TEST(StoreCli, PassPhrasesOnTheTerminalAreNotShown) {
+    store_test::ScratchDir dir;
+    const std::string file = dir.File("options.dat");
+    ASSERT_EQ(RunTool({"--password", "sesame", file, "create"}).code, 0);
+    ASSERT_EQ(RunTool({"--password", "sesame", file, "set", "K", "v", "integer", "7"}).code, 0);
+
+    const std::string read = RunOnTerminal({file, "get", "K", "v"}, {"sesame"});
+    EXPECT_NE(read.find("Pass phrase for " + file + ": "), std::string::npos) << read;
+    EXPECT_NE(read.find("7"), std::string::npos) << read;
+    EXPECT_EQ(read.find("sesame"), std::string::npos) << read;
+
+    const std::string changed =
+        RunOnTerminal({"--password", "sesame", file, "passwd"}, {"open up", "open up"});
+    EXPECT_EQ(changed.find("open up"), std::string::npos) << changed;
+    EXPECT_EQ(RunTool({"--password", "open up", file, "get", "K", "v"}).out, "7\n");
+    const std::string differ =
+        RunOnTerminal({"--password", "open up", file, "passwd"}, {"one", "two"});
+    EXPECT_NE(differ.find("the two pass phrases differ"), std::string::npos) << differ;
+    EXPECT_EQ(RunTool({"--password", "open up", file, "get", "K", "v"}).out, "7\n");
 }
 
 }  // namespace
