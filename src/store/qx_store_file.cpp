@@ -25,15 +25,19 @@ bool IsUniquePart(std::string_view text) {
            });
 }
 
-// An image begins with the store's magic, or is empty or zeros where a save
-// died before writing it. Anything else of a matching name is not ours.
+// An image begins with the store's magic (a recovery copy with its own), or
+// is empty or zeros where a save died before writing it. Anything else of a
+// matching name is not ours.
 bool HoldsImageOrNothing(platform::File& file) {
-    char head[kMagicSize] = {};
+    char head[kCopyMagicSize] = {};
     const int64_t n = file.ReadAt(0, head, sizeof head);
     if (n < 0) return false;
     const auto read = static_cast<size_t>(n);
     const size_t magic = sizeof kMagicText - 1;
     if (read >= magic && std::memcmp(head, kMagicText, magic) == 0) return true;
+    if (read == sizeof kCopyMagic && std::memcmp(head, kCopyMagic, sizeof kCopyMagic) == 0) {
+        return true;
+    }
     return std::all_of(head, head + read, [](char c) { return c == 0; });
 }
 
