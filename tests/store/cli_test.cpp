@@ -229,7 +229,10 @@ TEST(StoreCli, WhatChangesTheFile) {
         EXPECT_EQ(result.out, "rivuva-store: " + plain + ": cannot save: access denied\n");
     }
     EXPECT_EQ(store_test::ReadAll(plain), kept);
-    EXPECT_EQ(RunTool({plain, "get", "K", "v"}).out, "2\n");
+    // Reading a store one may not write is no failure: nothing is written.
+    const Result read = RunTool({plain, "get", "K", "v"});
+    EXPECT_EQ(read.out, "2\n");
+    EXPECT_EQ(read.code, 0);
 }
 
 // dump passes over records of types it does not know, and reads a key of
