@@ -72,6 +72,7 @@ bool IsOutOfHandles(uint32_t code) {
 
 SpaceFiller::~SpaceFiller() {
     Release();
+    if (syncFd_ >= 0) ::close(syncFd_);
     if (folderFd_ >= 0) ::close(folderFd_);
 }
 
@@ -80,6 +81,8 @@ bool SpaceFiller::Open(const std::string& folder, uint32_t& error) {
     if (folderFd_ >= 0) return Fail(&error, kErrorInvalidParameter);
     folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd_ < 0) return FailErrno(&error);
+    syncFd_ = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (syncFd_ < 0) return FailErrno(&error);
     return RemoveLeftover(error);
 }
 
@@ -138,29 +141,39 @@ File* SpaceFiller::NewFile(uint32_t& error) {
         }
         unnamed_ = 0;
     }
-    if (!MakeHiddenFolder(error)) return nullptr;
-    char name[32];
-    std::snprintf(name, sizeof name, "fill-%08llu", static_cast<unsigned long long>(++made_));
-    const int fd =
-        ::openat(hiddenFd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        FailErrno(&error);
-        return nullptr;
-    }
+    const int fd = NewHiddenFile(error);
+    if (fd < 0) return nullptr;
     files_.push_back(File::FromDescriptor(fd, std::string()));
     return &files_.back();
 }
 
+File* SpaceFiller::NewSmallFile(uint32_t& error) {
+    error = kErrorSuccess;
+    // Closed first: its descriptor is the one the next file takes.
+    small_.Close();
+    const int fd = NewHiddenFile(error);
+    if (fd < 0) return nullptr;
+    small_ = File::FromDescriptor(fd, std::string());
+    return &small_;
+}
+
+int SpaceFiller::NewHiddenFile(uint32_t& error) {
+    if (!MakeHiddenFolder(error)) return -1;
+    char name[32];
+    std::snprintf(name, sizeof name, "fill-%08llu", static_cast<unsigned long long>(++made_));
+    const int fd =
+        ::openat(hiddenFd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) FailErrno(&error);
+    return fd;
+}
+
 bool SpaceFiller::Sync(uint32_t* error) const {
-    const int fd = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FailErrno(error);
-    const bool ok = ::syncfs(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    return ok || FailErrno(error, err);
+    if (syncFd_ < 0) return Fail(error, kErrorInvalidHandle);
+    return ::syncfs(syncFd_) == 0 || FailErrno(error);
 }
 
 bool SpaceFiller::Release(uint32_t* error) {
+    small_.Close();
     files_.clear();
     if (hiddenFd_ < 0) return true;
     uint32_t code = 0;
@@ -176,6 +189,24 @@ void RaiseOpenFileLimit() {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+bool IsPrivileged() {
+    // CapEff in /proc/self/status: the effective capabilities, in hex.
+    constexpr unsigned kCapSysResource = 24;
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status) return ::geteuid() == 0;
+    char line[256];
+    bool privileged = ::geteuid() == 0;
+    while (std::fgets(line, sizeof line, status)) {
+        unsigned long long effective = 0;
+        if (std::sscanf(line, "CapEff: %llx", &effective) == 1) {
+            privileged = ((effective >> kCapSysResource) & 1) != 0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return privileged;
 }
 
 }  // namespace platform

@@ -66,7 +66,7 @@ class TFreeSpaceRun {
     TFill FillLargeFiles();
     TFill FillOneLargeFile(platform::File& file, uint64_t& written);
     TFill FillSmallFiles();
-    TFill NewFile(platform::File*& file);
+    TFill NewFile(platform::File*& file, bool small);
     TFill WriteFailed(uint32_t code, const std::string& what);
     bool StopRequested();
     void Report(bool force);
@@ -79,6 +79,7 @@ class TFreeSpaceRun {
     TFreeSpaceProgress progress_;
     uint64_t start_;
     uint64_t lastReport_ = 0;
+    uint64_t reserve_ = 0;  // free blocks kept from this user at the start
     bool cancel_ = false;
 };
 
@@ -99,6 +100,7 @@ bool TFreeSpaceRun::Run(const std::string& folder) {
         return false;
     }
     progress_.target = figures.available;
+    reserve_ = figures.free - std::min(figures.free, figures.available);
     platform::RaiseOpenFileLimit();
     TFill fill = FillLargeFiles();
     if (fill == TFill::kFull) {
@@ -149,17 +151,24 @@ void TFreeSpaceRun::Report(bool force) {
 
 TFill TFreeSpaceRun::WriteFailed(uint32_t code, const std::string& what) {
     if (platform::IsOutOfSpace(code)) return TFill::kFull;
+    // Some FUSE drivers give another code when the volume is full (fusefat:
+    // access denied); a volume that shows no room for another chunk is full
+    // whatever its driver says.
+    platform::SpaceFigures figures;
+    if (filler_.Space(figures) && figures.available < kFillChunkSize) return TFill::kFull;
     report_.cause = what + ": " + platform::ErrorText(code);
     return TFill::kFailed;
 }
 
-TFill TFreeSpaceRun::NewFile(platform::File*& file) {
+TFill TFreeSpaceRun::NewFile(platform::File*& file, bool small) {
     uint32_t error = 0;
-    file = filler_.NewFile(error);
+    file = small ? filler_.NewSmallFile(error) : filler_.NewFile(error);
     if (file) {
         ++report_.files;
         return TFill::kDone;
     }
+    // No descriptor left for another file: as far as this process can
+    // fill, the file system is full.
     if (platform::IsOutOfHandles(error)) return TFill::kFull;
     return WriteFailed(error, "cannot make a file to fill the free space");
 }
@@ -190,7 +199,7 @@ TFill TFreeSpaceRun::FillOneLargeFile(platform::File& file, uint64_t& written) {
 TFill TFreeSpaceRun::FillLargeFiles() {
     for (;;) {
         platform::File* file = nullptr;
-        if (const TFill made = NewFile(file); made != TFill::kDone) return made;
+        if (const TFill made = NewFile(file, false); made != TFill::kDone) return made;
         uint64_t written = 0;
         TFill fill = FillOneLargeFile(*file, written);
         // A full file system may first say so at the flush of what it took.
@@ -207,10 +216,10 @@ TFill TFreeSpaceRun::FillSmallFiles() {
     filler_.Space(figures);
     uint64_t size = std::clamp<uint64_t>(figures.blockSize, kSmallestFillFile, kFillChunkSize);
     uint64_t made = 0;
-    while (size >= kSmallestFillFile && made < kMaxSmallFiles) {
+    while (size >= kSmallestFillFile && made < options_.maxSmallFiles) {
         if (StopRequested()) return TFill::kStopped;
         platform::File* file = nullptr;
-        if (const TFill fill = NewFile(file); fill != TFill::kDone) {
+        if (const TFill fill = NewFile(file, true); fill != TFill::kDone) {
             return fill == TFill::kFull ? TFill::kDone : fill;
         }
         ++made;
@@ -237,7 +246,10 @@ bool TFreeSpaceRun::Finish(TFill fill) {
         platform::SpaceFigures figures;
         if (filler_.Space(figures)) {
             report_.unreached = figures.free;
-            report_.unreachedIsReserve = figures.available == 0 && figures.free > 0;
+            if (report_.unreached > 0) {
+                report_.unreachedReason =
+                    RemainderReason(report_.fileSystem, platform::IsPrivileged(), reserve_);
+            }
         }
     }
     Report(true);
@@ -264,6 +276,20 @@ bool TFreeSpaceRun::Finish(TFill fill) {
 }
 
 }  // namespace
+
+std::string RemainderReason(const std::string& fileSystem, bool privileged, uint64_t reserve) {
+    // ext2/3/4 keep reserved blocks that only a privileged process may
+    // take; statfs shows them as free but not available.
+    const bool hasReserve = fileSystem == "ext2" || fileSystem == "ext3" || fileSystem == "ext4";
+    if (hasReserve && reserve > 0 && !privileged) return "kept for root";
+    // These keep free space back for their own metadata (btrfs: metadata
+    // chunks and space not yet allocated to data; xfs and ext4: blocks
+    // reserved so that a full file system can still be changed).
+    for (const char* own : {"ext2", "ext3", "ext4", "xfs", "btrfs"}) {
+        if (fileSystem == own) return "held by the file system for its own records";
+    }
+    return std::string();
+}
 
 bool WipeFreeSpace(const std::string& folder, const TFreeSpaceOptions& options,
                    TFreeSpaceReport& report) {

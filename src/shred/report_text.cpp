@@ -50,7 +50,7 @@ std::string DescribeFreeSpaceWiped(const TFreeSpaceReport& report) {
 std::string DescribeFreeSpaceUnreached(const TFreeSpaceReport& report) {
     if (report.unreached == 0) return std::string();
     return SizeText(report.unreached) + " of free space could not be reached" +
-           (report.unreachedIsReserve ? " (kept for root)" : "");
+           (report.unreachedReason.empty() ? std::string() : " (" + report.unreachedReason + ")");
 }
 
 std::string DescribeFreeSpaceNotWiped(const TFreeSpaceReport& report) {
