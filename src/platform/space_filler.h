@@ -28,6 +28,17 @@ struct SpaceFigures {
     uint64_t available = 0;  // what an unprivileged user may take
 };
 
+// What the kernel tells of a file system's journal (jbd2, ext3/ext4), in
+// its own blocks: transactions committed since the mount, the most blocks
+// one transaction may take (a third to a quarter of the journal, by kernel
+// version), and the blocks a transaction logged on average.
+struct JournalFigures {
+    uint64_t transactions = 0;
+    uint64_t maxTransactionBlocks = 0;
+    uint64_t loggedPerTransaction = 0;
+    uint64_t blockSize = 0;
+};
+
 // Codes a fill meets when the file system is full (no space, quota,
 // file too large: they share kErrorDiskFull) or when no more files can be
 // open in this process.
@@ -60,6 +71,13 @@ class SpaceFiller {
     // small files of a fill take one descriptor, however many there are.
     File* NewSmallFile(uint32_t& error);
     size_t Files() const { return files_.size(); }
+
+    // The figures of the journal of the held folder's file system; false
+    // where it has none the kernel reports (/proc/fs/jbd2).
+    bool Journal(JournalFigures& figures) const;
+    // One small change committed to the journal: a tiny hidden file cut,
+    // written again and flushed. Release removes it.
+    bool CommitSmallChange(uint32_t* error = nullptr);
 
     // Asks the file system to write everything out (syncfs), through a
     // descriptor taken at Open, so that a fill that used up every other

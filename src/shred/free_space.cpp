@@ -71,6 +71,7 @@ class TFreeSpaceRun {
     bool StopRequested();
     void Report(bool force);
     bool Finish(TFill fill);
+    TFill RewriteJournal();
 
     const TFreeSpaceOptions& options_;
     TFreeSpaceReport& report_;
@@ -79,7 +80,8 @@ class TFreeSpaceRun {
     TFreeSpaceProgress progress_;
     uint64_t start_;
     uint64_t lastReport_ = 0;
-    uint64_t reserve_ = 0;  // free blocks kept from this user at the start
+    uint64_t reserve_ = 0;   // free blocks kept from this user at the start
+    bool filledUp_ = false;  // the fill took all the space it could have
     bool cancel_ = false;
 };
 
@@ -236,6 +238,42 @@ TFill TFreeSpaceRun::FillSmallFiles() {
     return TFill::kDone;
 }
 
+// Writes over every block of the file system's journal, where the kernel
+// tells of one (ext3/ext4): the journal logs inode blocks, and with them
+// content kept inline and names, which neither overwriting a file nor a
+// fill of the free space reaches. The journal is a ring its transactions are
+// written to one after the other, so once more blocks than it holds have
+// been logged since the fill, every one of its blocks has been written
+// over. Only after a fill that took all the space it could, as the rest of
+// the wipe is done then. Each small change is a transaction of at least three
+// blocks (a descriptor, an inode block, a commit block); the journal holds at most four of its
+// largest transactions. Gives up without a word when the journal's count of transactions stops
+// rising (a change that goes to a fast-commit area instead).
+TFill TFreeSpaceRun::RewriteJournal() {
+    platform::JournalFigures start;
+    if (!filler_.Journal(start)) return TFill::kDone;
+    const uint64_t journalBlocks = 4 * start.maxTransactionBlocks;
+    constexpr uint64_t kLeastBlocksPerTransaction = 3;
+    constexpr uint64_t kChangesPerLook = 64;
+    uint64_t transactions = start.transactions;
+    uint64_t changes = 0;
+    while ((transactions - start.transactions) * kLeastBlocksPerTransaction < journalBlocks) {
+        if (StopRequested()) return TFill::kStopped;
+        uint32_t error = 0;
+        if (!filler_.CommitSmallChange(&error)) {
+            report_.cause = "cannot write over the journal: " + platform::ErrorText(error);
+            return TFill::kFailed;
+        }
+        if (++changes % kChangesPerLook != 0) continue;
+        platform::JournalFigures now;
+        if (!filler_.Journal(now) || now.transactions <= transactions) return TFill::kDone;
+        transactions = now.transactions;
+        Report(false);
+    }
+    report_.journalWrittenOver = true;
+    return TFill::kDone;
+}
+
 // Flushes, notes what stayed out of reach, releases everything, reports.
 bool TFreeSpaceRun::Finish(TFill fill) {
     uint32_t error = 0;
@@ -245,6 +283,7 @@ bool TFreeSpaceRun::Finish(TFill fill) {
         }
         platform::SpaceFigures figures;
         if (filler_.Space(figures)) {
+            filledUp_ = figures.available < kFillChunkSize;
             report_.unreached = figures.free;
             if (report_.unreached > 0) {
                 report_.unreachedReason =
@@ -254,7 +293,12 @@ bool TFreeSpaceRun::Finish(TFill fill) {
     }
     Report(true);
     report_.unnamedFiles = filler_.UsesUnnamedFiles();
-    if (!filler_.Release(&error)) {
+    bool released = filler_.Release(&error);
+    // With the space given back, the journal is written over; the small
+    // changes that do it leave the hidden folder, released once more.
+    if (released && fill == TFill::kDone && filledUp_) fill = RewriteJournal();
+    if (released) released = filler_.Release(&error);
+    if (!released) {
         if (report_.cause.empty()) {
             report_.cause = "cannot remove the fill files in " +
                             std::string(platform::kFillFolderName) + ": " +

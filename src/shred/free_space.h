@@ -2,6 +2,9 @@
 // random data, so that blocks earlier overwrites could not reach (old
 // copies left by copy-on-write, freed journal and directory blocks, files
 // deleted without erasing) are overwritten too, then gives it all back.
+// Where the file system has a journal the kernel tells of (ext3/ext4), it
+// then commits small changes until every block of the journal was written
+// over, taking the copies of inline content and names logged there.
 //
 // The fill takes the space in large files first, flushed as they grow,
 // until the file system is full (a file the file system will not let grow
@@ -49,6 +52,7 @@ struct TFreeSpaceReport {
     uint64_t unreached = 0;       // free bytes left at the fullest moment
     std::string unreachedReason;  // why, as RemainderReason tells; empty when not known
     bool unnamedFiles = false;
+    bool journalWrittenOver = false;  // every block of its journal was written over
 };
 
 constexpr size_t kFillChunkSize = size_t{1} << 20;

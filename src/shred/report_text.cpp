@@ -44,7 +44,9 @@ std::string SizeText(uint64_t bytes) {
 
 std::string DescribeFreeSpaceWiped(const TFreeSpaceReport& report) {
     return "free space wiped on " + report.fileSystem + ": " + SizeText(report.written) +
-           " written in " + std::to_string(report.files) + (report.files == 1 ? " file" : " files");
+           " written in " + std::to_string(report.files) +
+           (report.files == 1 ? " file" : " files") +
+           (report.journalWrittenOver ? "; its journal written over" : "");
 }
 
 std::string DescribeFreeSpaceUnreached(const TFreeSpaceReport& report) {
