@@ -285,7 +285,9 @@ bool TFreeSpaceRun::Finish(TFill fill) {
         if (filler_.Space(figures)) {
             filledUp_ = figures.available < kFillChunkSize;
             report_.unreached = figures.free;
-            if (report_.unreached > 0) {
+            // Why only where the fill took all it could: a fill that ended
+            // early left space for no reason the file system gives.
+            if (report_.unreached > 0 && filledUp_) {
                 report_.unreachedReason =
                     RemainderReason(report_.fileSystem, platform::IsPrivileged(), reserve_);
             }
