@@ -192,33 +192,42 @@ done
 [ "$speed" = yes ] || exit 0
 echo
 echo "free-space wipe of a 1 GiB ext4 file system, next to dd if=/dev/urandom bs=1M conv=fsync;"
-echo "each on a fresh image, in turns:"
+echo "each on a fresh image, in turns; the wipe also without a journal, where it has none to"
+echo "write over, which times the fill alone:"
 
-# A fresh 1 GiB ext4 image, mounted, with nothing cached.
+# A fresh 1 GiB ext4 image (mkfs options as given), mounted, with nothing
+# cached.
 fresh_gib() {
     rm -f "$work/image"
     truncate -s 1G "$work/image"
     device=$(losetup -f --show "$work/image")
-    mkfs.ext4 -q "$device"
+    mkfs.ext4 -q "$@" "$device"
     mount "$device" "$work/mnt"
     sync
     echo 3 >/proc/sys/vm/drop_caches
 }
 
-for round in 1 2 3; do
-    fresh_gib
+time_wipe() {
+    local label=$1
+    shift
+    fresh_gib "$@"
     start=$(date +%s.%N)
     /usr/bin/time -f "%M" -o "$work/peak" "$shred" --quiet --free-space "$work/mnt" 2>"$work/err" || true
     end=$(date +%s.%N)
     written=$(grep -o 'wiped on ext4: [0-9.]* MiB' "$work/err" | grep -o '[0-9.]* MiB' | cut -d' ' -f1)
-    python3 -c "print('round $round: rivuva-shred --free-space %.2f s for %s MiB, %.0f MiB/s, peak memory %.1f MiB' % ($end - $start, '$written', $written / ($end - $start), $(cat "$work/peak") / 1024))"
+    python3 -c "print('round $round: rivuva-shred --free-space $label %.2f s for %s MiB, %.0f MiB/s, peak memory %.1f MiB' % ($end - $start, '$written', $written / ($end - $start), $(cat "$work/peak") / 1024))"
     finish_image
+}
+
+for round in 1 2 3; do
+    time_wipe "(journal written over)"
+    time_wipe "(no journal)          " -O ^has_journal
 
     fresh_gib
     start=$(date +%s.%N)
     dd if=/dev/urandom of="$work/mnt/fill" bs=1M conv=fsync 2>/dev/null || true
     end=$(date +%s.%N)
     filled=$(stat -c %s "$work/mnt/fill")
-    python3 -c "print('round $round: dd if=/dev/urandom        %.2f s for %.1f MiB, %.0f MiB/s' % ($end - $start, $filled / 1048576, $filled / 1048576 / ($end - $start)))"
+    python3 -c "print('round $round: dd if=/dev/urandom                              %.2f s for %.1f MiB, %.0f MiB/s' % ($end - $start, $filled / 1048576, $filled / 1048576 / ($end - $start)))"
     finish_image
 done
