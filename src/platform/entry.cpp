@@ -48,6 +48,57 @@ std::string ProcPathOf(int fd) {
     return path;
 }
 
+int64_t ModifiedOf(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The status of a handle (heldAs: the name it was opened under) or of a
+// name in a folder, as the test seam may change it. 0 or the errno value.
+int StatHandle(int fd, const std::string& heldAs, struct stat& st) {
+    if (::fstat(fd, &st) != 0) return errno;
+    uint64_t inode = st.st_ino;
+    if (const int injected = seams::AfterStatus(heldAs, true, inode); injected != 0) {
+        return injected;
+    }
+    st.st_ino = static_cast<ino_t>(inode);
+    return 0;
+}
+
+int StatName(int folder, const std::string& name, struct stat& st) {
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    uint64_t inode = st.st_ino;
+    if (const int injected = seams::AfterStatus(name, false, inode); injected != 0) {
+        return injected;
+    }
+    st.st_ino = static_cast<ino_t>(inode);
+    return 0;
+}
+
+// The first block of a file is what proves a file held again after a rename
+// to be the one held before, where inode numbers prove nothing.
+constexpr size_t kProofBlock = 4096;
+
+// Reads up to kProofBlock bytes from the start of the file the O_PATH handle
+// fd holds; false when it cannot be read (no read permission, say).
+bool ReadFirstBlock(int fd, std::string& block) {
+    const int io = ::open(ProcPathOf(fd).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (io < 0) return false;
+    block.assign(kProofBlock, '\0');
+    size_t got = 0;
+    bool ok = true;
+    while (got < block.size()) {
+        const ssize_t n =
+            ::pread(io, block.data() + got, block.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(io);
+    block.resize(got);
+    return ok;
+}
+
 // The name's last component and the folder part before it. Trailing "/"s
 // are dropped ("a/b/" names b in a); "/" alone names "." in "/".
 void SplitPath(const std::string& path, std::string& directoryPart, std::string& name) {
@@ -73,7 +124,12 @@ int OpenParent(const std::string& directoryPart) {
 // is free. That last window is harmless for the random names the shredder
 // uses: they come from the operating system's secure source, so nobody can
 // know a name to create it in between.
-int RenameWithoutReplacing(int folder, const std::string& from, const std::string& to) {
+//
+// sameInode tells, after a link, whether both names showed one inode: -1
+// when no link was made, else 1 or 0.
+int RenameWithoutReplacing(int folder, const std::string& from, const std::string& to,
+                           int& sameInode) {
+    sameInode = -1;
     int injected = seams::BeforeRenameStep(seams::RenameStep::kNoReplace);
     if (injected == 0 &&
         ::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) {
@@ -84,6 +140,12 @@ int RenameWithoutReplacing(int folder, const std::string& from, const std::strin
 
     injected = seams::BeforeRenameStep(seams::RenameStep::kLink);
     if (injected == 0 && ::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+        struct stat fromStatus {
+        }, toStatus{};
+        if (StatName(folder, from, fromStatus) == 0 && StatName(folder, to, toStatus) == 0) {
+            sameInode =
+                fromStatus.st_dev == toStatus.st_dev && fromStatus.st_ino == toStatus.st_ino;
+        }
         if (::unlinkat(folder, from.c_str(), 0) == 0) return 0;
         err = errno;
         ::unlinkat(folder, to.c_str(), 0);
@@ -134,6 +196,7 @@ HeldEntry HeldEntry::Hold(const std::string& path, uint32_t& error) {
         return entry;
     }
     entry.self_.Reset(fd);
+    entry.heldAs_ = entry.name_;
     if (!entry.Refresh(&error)) {
         entry.Close();
         return entry;
@@ -151,7 +214,8 @@ HeldEntry HeldEntry::Hold(const std::string& path, uint32_t& error) {
 bool HeldEntry::Refresh(uint32_t* error) {
     struct stat st {};
     if (!self_.IsOpen()) return Fail(error, kErrorInvalidHandle);
-    if (::fstat(self_.Get(), &st) != 0) return FailErrno(error, errno);
+    if (const int err = StatHandle(self_.Get(), heldAs_, st); err != 0)
+        return FailErrno(error, err);
     status_ = StatusFrom(st);
     return true;
 }
@@ -214,7 +278,7 @@ File HeldEntry::OpenForIo(FileAccess access, unsigned flags, uint32_t& error) co
     }
     File file = File::FromDescriptor(fd, Path());
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !SameInode(st, status_) || !S_ISREG(st.st_mode)) {
+    if (StatHandle(fd, heldAs_, st) != 0 || !SameInode(st, status_) || !S_ISREG(st.st_mode)) {
         error = kErrorEntryReplaced;
         return File();
     }
@@ -224,22 +288,73 @@ File HeldEntry::OpenForIo(FileAccess access, unsigned flags, uint32_t& error) co
 bool HeldEntry::StillNamed() const {
     struct stat st {};
     if (!parent_.IsOpen()) return false;
-    return ::fstatat(parent_.Get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           SameInode(st, status_);
+    return StatName(parent_.Get(), name_, st) == 0 && SameInode(st, status_);
+}
+
+bool HeldEntry::MayLoseHandle() {
+    if (mayLoseHandle_ < 0) mayLoseHandle_ = IsFuse(self_.Get()) ? 1 : 0;
+    return mayLoseHandle_ == 1;
+}
+
+HeldEntry::Fingerprint HeldEntry::TakeFingerprint() const {
+    Fingerprint print;
+    struct stat st {};
+    if (status_.kind != EntryKind::kRegular || StatHandle(self_.Get(), heldAs_, st) != 0) {
+        return print;
+    }
+    print.taken = true;
+    print.size = static_cast<int64_t>(st.st_size);
+    print.modified = ModifiedOf(st);
+    print.mode = st.st_mode;
+    print.contentRead = ReadFirstBlock(self_.Get(), print.firstBlock);
+    return print;
+}
+
+bool HeldEntry::HoldAgain(const Fingerprint& before, uint32_t* error) {
+    if (!before.taken) return Fail(error, kErrorNotProven);
+    Descriptor fresh(::openat(parent_.Get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fresh.IsOpen() || StatHandle(fresh.Get(), name_, st) != 0 || !S_ISREG(st.st_mode)) {
+        return Fail(error, kErrorNotProven);
+    }
+    bool proven = static_cast<int64_t>(st.st_size) == before.size &&
+                  ModifiedOf(st) == before.modified && st.st_mode == before.mode;
+    if (inodesKept_ == 1) {
+        // The volume showed both names of the file as one inode at the link,
+        // so its numbers name files, not names.
+        proven = proven && SameInode(st, status_);
+    } else {
+        std::string block;
+        proven = proven && before.contentRead && ReadFirstBlock(fresh.Get(), block) &&
+                 block == before.firstBlock;
+    }
+    if (!proven) return Fail(error, kErrorNotProven);
+    self_ = std::move(fresh);
+    heldAs_ = name_;
+    status_ = StatusFrom(st);
+    return true;
 }
 
 bool HeldEntry::Rename(const std::string& newName, uint32_t* error) {
     if (!self_.IsOpen()) return Fail(error, kErrorInvalidHandle);
     if (newName.empty()) return Fail(error, kErrorPathNotFound);
     if (!StillNamed()) return Fail(error, kErrorEntryReplaced);
-    if (const int err = RenameWithoutReplacing(parent_.Get(), name_, newName); err != 0) {
+    const Fingerprint before = MayLoseHandle() ? TakeFingerprint() : Fingerprint{};
+    int sameInode = -1;
+    if (const int err = RenameWithoutReplacing(parent_.Get(), name_, newName, sameInode);
+        err != 0) {
         return FailErrno(error, err);
     }
+    if (sameInode >= 0) inodesKept_ = sameInode;
     const std::string oldName = std::exchange(name_, newName);
+    struct stat st {};
+    if (const int lost = StatHandle(self_.Get(), heldAs_, st); lost == ENOENT || lost == ESTALE) {
+        return HoldAgain(before, error);
+    }
     if (StillNamed()) return true;
     // Something else took the old name between the check and the rename:
     // give it its name back and leave ours where it is.
-    RenameWithoutReplacing(parent_.Get(), newName, oldName);
+    RenameWithoutReplacing(parent_.Get(), newName, oldName, sameInode);
     name_ = oldName;
     return Fail(error, kErrorEntryReplaced);
 }

@@ -81,6 +81,15 @@ class HeldEntry {
     // no-replace rename it links and unlinks, and where there are no links
     // either it renames after making sure the new name is free. Refuses
     // (kErrorNotSameEntry) when the name no longer names the held inode.
+    //
+    // A FUSE volume may drop the held handle at the rename (ntfs-3g does
+    // after a link and unlink: the handle then gives ENOENT). The entry is
+    // then held again by its new name, and only once what the volume shows
+    // proves it the same file: its inode number where the volume keeps
+    // numbers across names (seen at the link), otherwise its size, mode,
+    // modification time and first block as read before the rename. If that
+    // cannot be proven, false with kErrorNotProven; Name() is then the new
+    // name, and the entry can no longer be acted on.
     bool Rename(const std::string& newName, uint32_t* error = nullptr);
 
     // Unlinks the entry's name from the held parent, after making sure the
@@ -89,13 +98,29 @@ class HeldEntry {
     bool Remove(uint32_t* error = nullptr);
 
   private:
+    // What a rename on a volume that may drop handles is checked against.
+    struct Fingerprint {
+        bool taken = false;
+        int64_t size = 0;
+        int64_t modified = 0;  // nanoseconds since the epoch
+        uint32_t mode = 0;
+        bool contentRead = false;
+        std::string firstBlock;
+    };
+
     void Close();
+    bool MayLoseHandle();
+    Fingerprint TakeFingerprint() const;
+    bool HoldAgain(const Fingerprint& before, uint32_t* error);
 
     Descriptor parent_;  // O_PATH handle of the folder holding the entry
     Descriptor self_;    // O_PATH handle of the entry itself
     std::string directoryPart_;
     std::string name_;
+    std::string heldAs_;  // the name self_ was opened under
     EntryStatus status_;
+    int mayLoseHandle_ = -1;  // -1 not looked at yet; 1 on FUSE
+    int inodesKept_ = -1;     // -1 not known; 1 when a link showed both names one inode
 };
 
 // The folder part of a path, up to and including its last "/"; empty for a

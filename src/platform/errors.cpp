@@ -97,6 +97,9 @@ std::string ErrorText(uint32_t code) {
             return "the folder was moved away while it was erased";
         case kErrorRootFolder:
             return "the root folder is never erased";
+        case kErrorNotProven:
+            return "the volume lost the file at a rename, and what its new name names cannot be "
+                   "proven to be the same file";
         case kErrorDotName:
             return "a path ending in \".\" or \"..\" is refused; name the folder itself";
         default:

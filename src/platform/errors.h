@@ -37,6 +37,9 @@ constexpr uint32_t kErrorOtherFileSystem = 1925;  // a folder on another file sy
 constexpr uint32_t kErrorFolderMoved = 1926;      // a folder was moved away while it was walked
 constexpr uint32_t kErrorRootFolder = 1927;       // the root folder, never erased
 constexpr uint32_t kErrorDotName = 1928;          // a path whose last component is "." or ".."
+// A volume dropped a held file's handle at a rename, and what the new name
+// names could not be proven to be that file.
+constexpr uint32_t kErrorNotProven = 1940;
 // Any errno without a code of its own: this bit plus the errno value.
 constexpr uint32_t kErrorErrnoBase = 0x20000000;
 

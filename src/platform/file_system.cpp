@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/seams_internal.h"
 
@@ -88,11 +90,15 @@ constexpr TKnownFileSystem kKnownFileSystems[] = {
     {AFS_FS_MAGIC, "afs", kStorage, kNetwork},
     {V9FS_MAGIC, "9p", kStorage, kNetwork},
     {CODA_SUPER_MAGIC, "coda", kStorage, kNetwork},
-    {FUSE_SUPER_MAGIC, "fuse", kStorage, kNetwork},
     {TMPFS_MAGIC, "tmpfs", kStorage, kMemory},
     {RAMFS_MAGIC, "ramfs", kStorage, kMemory},
     {OVERLAYFS_SUPER_MAGIC, "overlay", kStorage, WritePlacement::kLayered},
 };
+
+// FUSE programs that write a volume's own on-disk format, mounted from an
+// image or a device they open themselves.
+constexpr const char* kInPlaceFuse[] = {"fuse.fusefat", "fuse.exfat", "fuse.ntfs-3g",
+                                        "fuse.lowntfs-3g", "fuse.ntfs"};
 
 std::string HexName(uint64_t magic) {
     char text[32];
@@ -100,10 +106,37 @@ std::string HexName(uint64_t magic) {
     return text;
 }
 
+// What a FUSE program on a block device (mount type "fuseblk", which names
+// no program) drives, from the signature its boot sector carries: "ntfs",
+// "exfat", "vfat", or empty when the device cannot be read (only root and
+// the disk group may) or carries none of them. The source is opened only
+// when it is the very block device the mount lives on.
+std::string BlockDeviceType(const std::string& source, dev_t device) {
+    if (source.rfind("/dev/", 0) != 0) return std::string();
+    const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    struct stat st {};
+    char sector[512] = {};
+    const bool read = ::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == device &&
+                      ::pread(fd, sector, sizeof sector, 0) == static_cast<ssize_t>(sizeof sector);
+    ::close(fd);
+    if (!read) return std::string();
+    const std::string_view boot(sector, sizeof sector);
+    if (boot.substr(3, 8) == "NTFS    ") return "ntfs";
+    if (boot.substr(3, 8) == "EXFAT   ") return "exfat";
+    if (boot.substr(54, 5) == "FAT12" || boot.substr(54, 5) == "FAT16" ||
+        boot.substr(82, 5) == "FAT32") {
+        return "vfat";
+    }
+    return std::string();
+}
+
 // The type the mount table gives the mount of a device: devtmpfs reports
 // the tmpfs magic number, and every FUSE file system the FUSE one, so only
 // the table tells them apart. The third field of a mountinfo line is the
-// device, and the file system type follows the " - " separator.
+// device, and the file system type follows the " - " separator, then the
+// source. A FUSE mount on a block device gets the type its device carries
+// as a subtype: "fuseblk.ntfs".
 std::string ReadMountType(const struct stat& st) {
     char device[32];
     std::snprintf(device, sizeof device, "%u:%u", major(st.st_dev), minor(st.st_dev));
@@ -117,8 +150,13 @@ std::string ReadMountType(const struct stat& st) {
         const auto separator = line.find(" - ");
         if (separator == std::string::npos) continue;
         std::istringstream tail(line.substr(separator + 3));
-        std::string type;
-        tail >> type;
+        std::string type, source;
+        tail >> type >> source;
+        if (type == "fuseblk") {
+            if (const std::string carried = BlockDeviceType(source, st.st_dev); !carried.empty()) {
+                return type + "." + carried;
+            }
+        }
         return type;
     }
     return std::string();
@@ -161,18 +199,27 @@ FileSystemInfo DescribeFileSystem(int fd) {
     TFileSystemFacts facts;
     if (!ReadFacts(fd, facts)) return {kPseudo, "unknown"};
     if (facts.magic == TMPFS_MAGIC && facts.mountType == "devtmpfs") return {kPseudo, "devtmpfs"};
-    // A FUSE file system on a block device (ntfs-3g, exfat-fuse) writes in
-    // place; any other is whatever its program makes of a write.
-    if (facts.magic == FUSE_SUPER_MAGIC && facts.mountType == "fuseblk") {
-        return {kStorage, "fuseblk", kInPlace};
-    }
-    if (facts.magic == FUSE_SUPER_MAGIC && facts.mountType.rfind("fuse.", 0) == 0) {
-        return {kStorage, facts.mountType, kNetwork};
+    // A FUSE file system on a block device (ntfs-3g, exfat-fuse), or one of
+    // the programs known to drive such a volume's own format, writes in
+    // place; any other is whatever its program makes of a write. Each is
+    // named by its type as the mount table gives it.
+    if (facts.magic == FUSE_SUPER_MAGIC) {
+        const std::string& type = facts.mountType;
+        if (type == "fuseblk" || type.rfind("fuseblk.", 0) == 0) return {kStorage, type, kInPlace};
+        for (const char* known : kInPlaceFuse) {
+            if (type == known) return {kStorage, type, kInPlace};
+        }
+        return {kStorage, type.empty() ? std::string("fuse") : type, WritePlacement::kUserSpace};
     }
     for (const TKnownFileSystem& known : kKnownFileSystems) {
         if (known.magic == facts.magic) return {known.fileSystemClass, known.name, known.placement};
     }
     return {kStorage, HexName(facts.magic)};
+}
+
+bool IsFuse(int fd) {
+    TFileSystemFacts facts;
+    return ReadFacts(fd, facts) && facts.magic == FUSE_SUPER_MAGIC;
 }
 
 }  // namespace platform

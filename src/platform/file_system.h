@@ -19,7 +19,8 @@ enum class WritePlacement {
     kUnknown,     // a file system not known here
     kInPlace,     // ext2/3/4, xfs, vfat, exfat, ntfs3, ...: over the old blocks
     kOutOfPlace,  // copy-on-write or log-structured: new blocks, old ones kept until reused
-    kNetwork,     // NFS, SMB, FUSE: the server or the program behind it decides
+    kNetwork,     // NFS, SMB: the server decides
+    kUserSpace,   // a FUSE file system not known here: the program behind it decides
     kMemory,      // tmpfs, ramfs: nothing reaches a disk unless swapped out
     kLayered,     // overlay: a lower layer's copy is never written
 };
@@ -35,5 +36,9 @@ struct FileSystemInfo {
 // HeldEntry and HeldFolder. A descriptor whose file system cannot be read is
 // treated as pseudo, so nothing is written to it.
 FileSystemInfo DescribeFileSystem(int fd);
+
+// True when the descriptor lives on a FUSE volume, whose program may drop
+// an entry's handle when the entry is renamed.
+bool IsFuse(int fd);
 
 }  // namespace platform

@@ -10,6 +10,7 @@ FlushHook g_flushHook;
 EnterHook g_enterHook;
 HoldHook g_holdHook;
 RenameHook g_renameHook;
+StatusHook g_statusHook;
 RemoveFolderHook g_removeFolderHook;
 FileSystemHook g_fileSystemHook;
 ExtentHook g_extentHook;
@@ -33,6 +34,9 @@ void SetAfterHoldHook(HoldHook hook) {
 }
 void SetRenameHook(RenameHook hook) {
     g_renameHook = std::move(hook);
+}
+void SetStatusHook(StatusHook hook) {
+    g_statusHook = std::move(hook);
 }
 void SetRemoveFolderHook(RemoveFolderHook hook) {
     g_removeFolderHook = std::move(hook);
@@ -62,6 +66,7 @@ void ResetAll() {
     g_enterHook = nullptr;
     g_holdHook = nullptr;
     g_renameHook = nullptr;
+    g_statusHook = nullptr;
     g_removeFolderHook = nullptr;
     g_fileSystemHook = nullptr;
     g_extentHook = nullptr;
@@ -91,6 +96,10 @@ void AfterHold(const std::string& path) {
 
 int BeforeRenameStep(RenameStep step) {
     return g_renameHook ? g_renameHook(step) : 0;
+}
+
+int AfterStatus(const std::string& name, bool handle, uint64_t& inode) {
+    return g_statusHook ? g_statusHook(name, handle, inode) : 0;
 }
 
 void BeforeRemoveFolder(const std::string& name) {

@@ -45,6 +45,15 @@ enum class RenameStep { kNoReplace, kLink, kPlain };
 using RenameHook = std::function<int(RenameStep step)>;
 void SetRenameHook(RenameHook hook);
 
+// Called on every status a held entry reads: of its own handle (handle
+// true; name is the one the handle was opened under) or of a name in its
+// folder. Returning a non-zero errno value makes that read fail with it
+// (ENOENT on the handle, as a FUSE volume gives once it has dropped the
+// handle's name); the hook may also change the inode number reported (as a
+// volume that numbers every name afresh does).
+using StatusHook = std::function<int(const std::string& name, bool handle, uint64_t& inode)>;
+void SetStatusHook(StatusHook hook);
+
 // Called by the folder walk before it removes an emptied folder, so a test
 // can swap a folder higher up for a link at that moment.
 using RemoveFolderHook = std::function<void(const std::string& name)>;

@@ -15,6 +15,7 @@ uint32_t BeforeFlush(const std::string& path);
 void BeforeEnterDirectory(const std::string& name);
 void AfterHold(const std::string& path);
 int BeforeRenameStep(RenameStep step);
+int AfterStatus(const std::string& name, bool handle, uint64_t& inode);
 void BeforeRemoveFolder(const std::string& name);
 bool FileSystemOf(uint64_t& magic, std::string& mountType);
 void AfterExtentMap(const std::string& path, bool& known, std::vector<FileExtent>& extents);

@@ -5,9 +5,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +74,7 @@ bool IsOutOfHandles(uint32_t code) {
 
 SpaceFiller::~SpaceFiller() {
     Release();
+    if (syncFd_ >= 0) ::close(syncFd_);
     if (folderFd_ >= 0) ::close(folderFd_);
 }
 
@@ -80,6 +83,8 @@ bool SpaceFiller::Open(const std::string& folder, uint32_t& error) {
     if (folderFd_ >= 0) return Fail(&error, kErrorInvalidParameter);
     folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd_ < 0) return FailErrno(&error);
+    syncFd_ = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (syncFd_ < 0) return FailErrno(&error);
     return RemoveLeftover(error);
 }
 
@@ -138,29 +143,101 @@ File* SpaceFiller::NewFile(uint32_t& error) {
         }
         unnamed_ = 0;
     }
-    if (!MakeHiddenFolder(error)) return nullptr;
-    char name[32];
-    std::snprintf(name, sizeof name, "fill-%08llu", static_cast<unsigned long long>(++made_));
-    const int fd =
-        ::openat(hiddenFd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        FailErrno(&error);
-        return nullptr;
-    }
+    const int fd = NewHiddenFile(error);
+    if (fd < 0) return nullptr;
     files_.push_back(File::FromDescriptor(fd, std::string()));
     return &files_.back();
 }
 
-bool SpaceFiller::Sync(uint32_t* error) const {
-    const int fd = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+File* SpaceFiller::NewSmallFile(uint32_t& error) {
+    error = kErrorSuccess;
+    // Closed first: its descriptor is the one the next file takes.
+    small_.Close();
+    const int fd = NewHiddenFile(error);
+    if (fd < 0) return nullptr;
+    small_ = File::FromDescriptor(fd, std::string());
+    return &small_;
+}
+
+int SpaceFiller::NewHiddenFile(uint32_t& error) {
+    if (!MakeHiddenFolder(error)) return -1;
+    char name[32];
+    std::snprintf(name, sizeof name, "fill-%08llu", static_cast<unsigned long long>(++made_));
+    const int fd =
+        ::openat(hiddenFd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) FailErrno(&error);
+    return fd;
+}
+
+bool SpaceFiller::Journal(JournalFigures& figures) const {
+    struct stat st {};
+    if (::fstat(folderFd_, &st) != 0) return false;
+    // The block device's kernel name ("sda1", "loop0"), then its journal's
+    // entry "NAME-INODE" (8 for a journal inside the file system).
+    char link[64];
+    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(st.st_dev), minor(st.st_dev));
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link, target, sizeof target - 1);
+    if (length <= 0) return false;
+    target[length] = '\0';
+    const char* slash = std::strrchr(target, '/');
+    const std::string prefix = std::string(slash ? slash + 1 : target) + "-";
+    DIR* journals = ::opendir("/proc/fs/jbd2");
+    if (!journals) return false;
+    std::string info;
+    while (const struct dirent* entry = ::readdir(journals)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {
+            info = std::string("/proc/fs/jbd2/") + entry->d_name + "/info";
+            break;
+        }
+    }
+    ::closedir(journals);
+    if (info.empty()) return false;
+    std::FILE* file = std::fopen(info.c_str(), "re");
+    if (!file) return false;
+    char line[256];
+    bool head = false;
+    figures = JournalFigures{};
+    while (std::fgets(line, sizeof line, file)) {
+        unsigned long long transactions = 0, requested = 0, most = 0, logged = 0;
+        if (std::sscanf(line, "%llu transactions (%llu requested), each up to %llu blocks",
+                        &transactions, &requested, &most) == 3) {
+            figures.transactions = transactions;
+            figures.maxTransactionBlocks = most;
+            head = true;
+        } else if (std::sscanf(line, " %llu logged blocks per transaction", &logged) == 1) {
+            figures.loggedPerTransaction = logged;
+        }
+    }
+    std::fclose(file);
+    struct statvfs fs {};
+    if (::fstatvfs(folderFd_, &fs) == 0) figures.blockSize = fs.f_bsize;
+    return head && figures.maxTransactionBlocks > 0;
+}
+
+bool SpaceFiller::CommitSmallChange(uint32_t* error) {
+    uint32_t code = 0;
+    if (!MakeHiddenFolder(code)) return Fail(error, code);
+    // Cut and written again: its inode, the block bitmap and the group's
+    // descriptor change, and the flush commits them.
+    const int fd =
+        ::openat(hiddenFd_, "journal", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return FailErrno(error);
-    const bool ok = ::syncfs(fd) == 0;
+    static constexpr char kBytes[40] = {};
+    const bool ok = ::write(fd, kBytes, sizeof kBytes) == static_cast<ssize_t>(sizeof kBytes) &&
+                    ::fsync(fd) == 0;
     const int err = errno;
     ::close(fd);
     return ok || FailErrno(error, err);
 }
 
+bool SpaceFiller::Sync(uint32_t* error) const {
+    if (syncFd_ < 0) return Fail(error, kErrorInvalidHandle);
+    return ::syncfs(syncFd_) == 0 || FailErrno(error);
+}
+
 bool SpaceFiller::Release(uint32_t* error) {
+    small_.Close();
     files_.clear();
     if (hiddenFd_ < 0) return true;
     uint32_t code = 0;
@@ -176,6 +253,24 @@ void RaiseOpenFileLimit() {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+bool IsPrivileged() {
+    // CapEff in /proc/self/status: the effective capabilities, in hex.
+    constexpr unsigned kCapSysResource = 24;
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status) return ::geteuid() == 0;
+    char line[256];
+    bool privileged = ::geteuid() == 0;
+    while (std::fgets(line, sizeof line, status)) {
+        unsigned long long effective = 0;
+        if (std::sscanf(line, "CapEff: %llx", &effective) == 1) {
+            privileged = ((effective >> kCapSysResource) & 1) != 0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return privileged;
 }
 
 }  // namespace platform

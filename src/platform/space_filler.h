@@ -28,6 +28,17 @@ struct SpaceFigures {
     uint64_t available = 0;  // what an unprivileged user may take
 };
 
+// What the kernel tells of a file system's journal (jbd2, ext3/ext4), in
+// its own blocks: transactions committed since the mount, the most blocks
+// one transaction may take (a third to a quarter of the journal, by kernel
+// version), and the blocks a transaction logged on average.
+struct JournalFigures {
+    uint64_t transactions = 0;
+    uint64_t maxTransactionBlocks = 0;
+    uint64_t loggedPerTransaction = 0;
+    uint64_t blockSize = 0;
+};
+
 // Codes a fill meets when the file system is full (no space, quota,
 // file too large: they share kErrorDiskFull) or when no more files can be
 // open in this process.
@@ -55,9 +66,22 @@ class SpaceFiller {
     // A new empty file, open for writing, that keeps its space until
     // Release. Null with error set when none can be made.
     File* NewFile(uint32_t& error);
+    // A new empty small file, named in the hidden folder so that it keeps its
+    // space once closed: it is closed when the next one is made, so the
+    // small files of a fill take one descriptor, however many there are.
+    File* NewSmallFile(uint32_t& error);
     size_t Files() const { return files_.size(); }
 
-    // Asks the file system to write everything out (syncfs).
+    // The figures of the journal of the held folder's file system; false
+    // where it has none the kernel reports (/proc/fs/jbd2).
+    bool Journal(JournalFigures& figures) const;
+    // One small change committed to the journal: a tiny hidden file cut,
+    // written again and flushed. Release removes it.
+    bool CommitSmallChange(uint32_t* error = nullptr);
+
+    // Asks the file system to write everything out (syncfs), through a
+    // descriptor taken at Open, so that a fill that used up every other
+    // one can still be flushed.
     bool Sync(uint32_t* error = nullptr) const;
 
     // Closes every file made, so that unnamed ones vanish, and removes the
@@ -68,15 +92,22 @@ class SpaceFiller {
   private:
     bool RemoveLeftover(uint32_t& error);
     bool MakeHiddenFolder(uint32_t& error);
+    int NewHiddenFile(uint32_t& error);
 
     int folderFd_ = -1;
+    int syncFd_ = -1;
     int hiddenFd_ = -1;
     int unnamed_ = -1;  // -1 not tried yet, 1 unnamed files, 0 hidden ones
     uint64_t made_ = 0;
     std::deque<File> files_;
+    File small_;
 };
 
 // Lets this process keep as many files open as the hard limit allows.
 void RaiseOpenFileLimit();
+
+// Whether this process may take the blocks a file system keeps for root
+// (ext4's reserve): it holds CAP_SYS_RESOURCE, as root does.
+bool IsPrivileged();
 
 }  // namespace platform

@@ -66,11 +66,12 @@ class TFreeSpaceRun {
     TFill FillLargeFiles();
     TFill FillOneLargeFile(platform::File& file, uint64_t& written);
     TFill FillSmallFiles();
-    TFill NewFile(platform::File*& file);
+    TFill NewFile(platform::File*& file, bool small);
     TFill WriteFailed(uint32_t code, const std::string& what);
     bool StopRequested();
     void Report(bool force);
     bool Finish(TFill fill);
+    TFill RewriteJournal();
 
     const TFreeSpaceOptions& options_;
     TFreeSpaceReport& report_;
@@ -79,6 +80,8 @@ class TFreeSpaceRun {
     TFreeSpaceProgress progress_;
     uint64_t start_;
     uint64_t lastReport_ = 0;
+    uint64_t reserve_ = 0;   // free blocks kept from this user at the start
+    bool filledUp_ = false;  // the fill took all the space it could have
     bool cancel_ = false;
 };
 
@@ -99,6 +102,7 @@ bool TFreeSpaceRun::Run(const std::string& folder) {
         return false;
     }
     progress_.target = figures.available;
+    reserve_ = figures.free - std::min(figures.free, figures.available);
     platform::RaiseOpenFileLimit();
     TFill fill = FillLargeFiles();
     if (fill == TFill::kFull) {
@@ -149,17 +153,24 @@ void TFreeSpaceRun::Report(bool force) {
 
 TFill TFreeSpaceRun::WriteFailed(uint32_t code, const std::string& what) {
     if (platform::IsOutOfSpace(code)) return TFill::kFull;
+    // Some FUSE drivers give another code when the volume is full (fusefat:
+    // access denied); a volume that shows no room for another chunk is full
+    // whatever its driver says.
+    platform::SpaceFigures figures;
+    if (filler_.Space(figures) && figures.available < kFillChunkSize) return TFill::kFull;
     report_.cause = what + ": " + platform::ErrorText(code);
     return TFill::kFailed;
 }
 
-TFill TFreeSpaceRun::NewFile(platform::File*& file) {
+TFill TFreeSpaceRun::NewFile(platform::File*& file, bool small) {
     uint32_t error = 0;
-    file = filler_.NewFile(error);
+    file = small ? filler_.NewSmallFile(error) : filler_.NewFile(error);
     if (file) {
         ++report_.files;
         return TFill::kDone;
     }
+    // No descriptor left for another file: as far as this process can
+    // fill, the file system is full.
     if (platform::IsOutOfHandles(error)) return TFill::kFull;
     return WriteFailed(error, "cannot make a file to fill the free space");
 }
@@ -190,7 +201,7 @@ TFill TFreeSpaceRun::FillOneLargeFile(platform::File& file, uint64_t& written) {
 TFill TFreeSpaceRun::FillLargeFiles() {
     for (;;) {
         platform::File* file = nullptr;
-        if (const TFill made = NewFile(file); made != TFill::kDone) return made;
+        if (const TFill made = NewFile(file, false); made != TFill::kDone) return made;
         uint64_t written = 0;
         TFill fill = FillOneLargeFile(*file, written);
         // A full file system may first say so at the flush of what it took.
@@ -207,10 +218,10 @@ TFill TFreeSpaceRun::FillSmallFiles() {
     filler_.Space(figures);
     uint64_t size = std::clamp<uint64_t>(figures.blockSize, kSmallestFillFile, kFillChunkSize);
     uint64_t made = 0;
-    while (size >= kSmallestFillFile && made < kMaxSmallFiles) {
+    while (size >= kSmallestFillFile && made < options_.maxSmallFiles) {
         if (StopRequested()) return TFill::kStopped;
         platform::File* file = nullptr;
-        if (const TFill fill = NewFile(file); fill != TFill::kDone) {
+        if (const TFill fill = NewFile(file, true); fill != TFill::kDone) {
             return fill == TFill::kFull ? TFill::kDone : fill;
         }
         ++made;
@@ -227,6 +238,42 @@ TFill TFreeSpaceRun::FillSmallFiles() {
     return TFill::kDone;
 }
 
+// Writes over every block of the file system's journal, where the kernel
+// tells of one (ext3/ext4): the journal logs inode blocks, and with them
+// content kept inline and names, which neither overwriting a file nor a
+// fill of the free space reaches. The journal is a ring its transactions are
+// written to one after the other, so once more blocks than it holds have
+// been logged since the fill, every one of its blocks has been written
+// over. Only after a fill that took all the space it could, as the rest of
+// the wipe is done then. Each small change is a transaction of at least three
+// blocks (a descriptor, an inode block, a commit block); the journal holds at most four of its
+// largest transactions. Gives up without a word when the journal's count of transactions stops
+// rising (a change that goes to a fast-commit area instead).
+TFill TFreeSpaceRun::RewriteJournal() {
+    platform::JournalFigures start;
+    if (!filler_.Journal(start)) return TFill::kDone;
+    const uint64_t journalBlocks = 4 * start.maxTransactionBlocks;
+    constexpr uint64_t kLeastBlocksPerTransaction = 3;
+    constexpr uint64_t kChangesPerLook = 64;
+    uint64_t transactions = start.transactions;
+    uint64_t changes = 0;
+    while ((transactions - start.transactions) * kLeastBlocksPerTransaction < journalBlocks) {
+        if (StopRequested()) return TFill::kStopped;
+        uint32_t error = 0;
+        if (!filler_.CommitSmallChange(&error)) {
+            report_.cause = "cannot write over the journal: " + platform::ErrorText(error);
+            return TFill::kFailed;
+        }
+        if (++changes % kChangesPerLook != 0) continue;
+        platform::JournalFigures now;
+        if (!filler_.Journal(now) || now.transactions <= transactions) return TFill::kDone;
+        transactions = now.transactions;
+        Report(false);
+    }
+    report_.journalWrittenOver = true;
+    return TFill::kDone;
+}
+
 // Flushes, notes what stayed out of reach, releases everything, reports.
 bool TFreeSpaceRun::Finish(TFill fill) {
     uint32_t error = 0;
@@ -236,13 +283,24 @@ bool TFreeSpaceRun::Finish(TFill fill) {
         }
         platform::SpaceFigures figures;
         if (filler_.Space(figures)) {
+            filledUp_ = figures.available < kFillChunkSize;
             report_.unreached = figures.free;
-            report_.unreachedIsReserve = figures.available == 0 && figures.free > 0;
+            // Why only where the fill took all it could: a fill that ended
+            // early left space for no reason the file system gives.
+            if (report_.unreached > 0 && filledUp_) {
+                report_.unreachedReason =
+                    RemainderReason(report_.fileSystem, platform::IsPrivileged(), reserve_);
+            }
         }
     }
     Report(true);
     report_.unnamedFiles = filler_.UsesUnnamedFiles();
-    if (!filler_.Release(&error)) {
+    bool released = filler_.Release(&error);
+    // With the space given back, the journal is written over; the small
+    // changes that do it leave the hidden folder, released once more.
+    if (released && fill == TFill::kDone && filledUp_) fill = RewriteJournal();
+    if (released) released = filler_.Release(&error);
+    if (!released) {
         if (report_.cause.empty()) {
             report_.cause = "cannot remove the fill files in " +
                             std::string(platform::kFillFolderName) + ": " +
@@ -264,6 +322,20 @@ bool TFreeSpaceRun::Finish(TFill fill) {
 }
 
 }  // namespace
+
+std::string RemainderReason(const std::string& fileSystem, bool privileged, uint64_t reserve) {
+    // ext2/3/4 keep reserved blocks that only a privileged process may
+    // take; statfs shows them as free but not available.
+    const bool hasReserve = fileSystem == "ext2" || fileSystem == "ext3" || fileSystem == "ext4";
+    if (hasReserve && reserve > 0 && !privileged) return "kept for root";
+    // These keep free space back for their own metadata (btrfs: metadata
+    // chunks and space not yet allocated to data; xfs and ext4: blocks
+    // reserved so that a full file system can still be changed).
+    for (const char* own : {"ext2", "ext3", "ext4", "xfs", "btrfs"}) {
+        if (fileSystem == own) return "held by the file system for its own records";
+    }
+    return std::string();
+}
 
 bool WipeFreeSpace(const std::string& folder, const TFreeSpaceOptions& options,
                    TFreeSpaceReport& report) {

@@ -2,6 +2,9 @@
 // random data, so that blocks earlier overwrites could not reach (old
 // copies left by copy-on-write, freed journal and directory blocks, files
 // deleted without erasing) are overwritten too, then gives it all back.
+// Where the file system has a journal the kernel tells of (ext3/ext4), it
+// then commits small changes until every block of the journal was written
+// over, taking the copies of inline content and names logged there.
 //
 // The fill takes the space in large files first, flushed as they grow,
 // until the file system is full (a file the file system will not let grow
@@ -35,25 +38,37 @@ struct TFreeSpaceOptions {
     TFreeSpaceProgressEvent onProgress;
     // Polled before every chunk; true ends the run like a cancel.
     std::function<bool()> stopRequested;
+    // The most small files made at the end of the fill.
+    uint64_t maxSmallFiles = 65536;
 };
 
 struct TFreeSpaceReport {
-    bool completed = false;           // filled until full, then released
-    bool stopped = false;             // a cancel or stop request ended it (released all the same)
-    std::string cause;                // why it did not complete
-    std::string fileSystem;           // the file system's name
-    uint64_t written = 0;             // bytes of random data written
-    uint64_t files = 0;               // files the data went to
-    uint64_t unreached = 0;           // free bytes left at the fullest moment
-    bool unreachedIsReserve = false;  // they are the blocks kept for root
+    bool completed = false;       // filled until full, then released
+    bool stopped = false;         // a cancel or stop request ended it (released all the same)
+    std::string cause;            // why it did not complete
+    std::string fileSystem;       // the file system's name
+    uint64_t written = 0;         // bytes of random data written
+    uint64_t files = 0;           // files the data went to
+    uint64_t unreached = 0;       // free bytes left at the fullest moment
+    std::string unreachedReason;  // why, as RemainderReason tells; empty when not known
     bool unnamedFiles = false;
+    bool journalWrittenOver = false;  // every block of its journal was written over
 };
 
 constexpr size_t kFillChunkSize = size_t{1} << 20;
-// The small files: at most this many, first one block, then half of that,
-// down to kSmallestFillFile bytes.
-constexpr uint64_t kMaxSmallFiles = 65536;
+// The small files: at most TFreeSpaceOptions::maxSmallFiles, first one
+// block, then half of that, down to kSmallestFillFile bytes. Each is closed
+// once written, so a file system that takes small files without blocks
+// (ext4 inline data) never runs the fill out of descriptors.
 constexpr uint64_t kSmallestFillFile = 64;
+
+// Why free space stayed out of reach of a fill on fileSystem (its name):
+// "kept for root" when the file system keeps a reserve for privileged
+// processes (reserve: its free bytes an unprivileged user cannot take) and
+// the run has no such privilege; "held by the file system for its own
+// records" where the file system keeps space back for its metadata; empty
+// when nothing can be said.
+std::string RemainderReason(const std::string& fileSystem, bool privileged, uint64_t reserve);
 
 // Wipes the free space of folder's file system. Refuses file systems held
 // in memory or kernel interfaces. Any failure but a full file system stops

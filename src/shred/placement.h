@@ -28,9 +28,16 @@ TExtentMap MapExtents(const platform::File& file);
 bool ExtentsMoved(const std::vector<platform::FileExtent>& before,
                   const std::vector<platform::FileExtent>& after, bool inlineInPlace = false);
 
+// Told of a file whose map, before the first pass, shows blocks shared with
+// another file (a reflinked copy, a snapshot), and of one whose content was
+// kept inline in metadata (ext4 inline_data, btrfs inline extents).
+extern const char* const kSharedBlocksWarning;
+extern const char* const kInlineDataWarning;
+
 // The warning for a file overwritten on fileSystem, given its maps before
 // the first pass and after the last; empty when the overwrite provably or
-// by the file system's nature went over the old blocks.
+// by the file system's nature went over the old blocks, and none of them
+// was shared or kept inline.
 std::string PlacementWarning(const platform::FileSystemInfo& fileSystem, const TExtentMap& before,
                              const TExtentMap& after);
 

@@ -44,13 +44,15 @@ std::string SizeText(uint64_t bytes) {
 
 std::string DescribeFreeSpaceWiped(const TFreeSpaceReport& report) {
     return "free space wiped on " + report.fileSystem + ": " + SizeText(report.written) +
-           " written in " + std::to_string(report.files) + (report.files == 1 ? " file" : " files");
+           " written in " + std::to_string(report.files) +
+           (report.files == 1 ? " file" : " files") +
+           (report.journalWrittenOver ? "; its journal written over" : "");
 }
 
 std::string DescribeFreeSpaceUnreached(const TFreeSpaceReport& report) {
     if (report.unreached == 0) return std::string();
     return SizeText(report.unreached) + " of free space could not be reached" +
-           (report.unreachedIsReserve ? " (kept for root)" : "");
+           (report.unreachedReason.empty() ? std::string() : " (" + report.unreachedReason + ")");
 }
 
 std::string DescribeFreeSpaceNotWiped(const TFreeSpaceReport& report) {

@@ -32,8 +32,8 @@ std::string SizeText(uint64_t bytes);
 // What a completed free-space wipe did: "free space wiped on ext4: 1.5 GiB
 // written in 3 files".
 std::string DescribeFreeSpaceWiped(const TFreeSpaceReport& report);
-// The free space a completed wipe could not take, and why when it is the
-// part kept for root; empty when it took all of it.
+// The free space a completed wipe could not take, and why where that can be
+// told ("(kept for root)"); empty when it took all of it.
 std::string DescribeFreeSpaceUnreached(const TFreeSpaceReport& report);
 // Why a free-space wipe did not complete (a refusal, a failure, a stop),
 // with what it had written.

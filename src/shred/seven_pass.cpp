@@ -47,12 +47,18 @@ bool RenameOnce(platform::HeldEntry& entry, uint32_t& error) {
 
 // Twenty renames, each one done before the next name is made. A name that
 // cannot be hidden is a warning, never a reason to keep the content:
-// the passes run on the file under whatever name it has.
-void HideName(TTarget& target) {
+// the passes run on the file under whatever name it has. False only when a
+// volume lost the file at a rename and it could not be held again: nothing
+// may then be written, and the file is reported under its new name.
+bool HideName(TTarget& target) {
     uint32_t error = 0;
     int renamed = 0;
     while (renamed < kWipeRenames && RenameOnce(target.Entry(), error)) ++renamed;
-    if (renamed == kWipeRenames) return;
+    if (renamed == kWipeRenames) return true;
+    if (error == platform::kErrorNotProven) {
+        target.NotErased("cannot hold the file again after renaming it", error);
+        return false;
+    }
     const std::string cause = " (" + platform::ErrorText(error) + ")";
     if (renamed == 0) {
         target.Warn("its name could not be hidden" + cause);
@@ -60,6 +66,7 @@ void HideName(TTarget& target) {
         target.Warn("its name was changed only " + std::to_string(renamed) + " of " +
                     std::to_string(kWipeRenames) + " times" + cause);
     }
+    return true;
 }
 
 // Cuts the overwritten file to zero length through its handle, closes it and
@@ -194,7 +201,10 @@ int32_t WipeMilitary(TTarget& target, const TWipeProgressEvent& onProgress) {
     // The general generator is seeded here, as every Military file always
     // did; the Standard pattern draws from it. The names no longer do.
     platform::Randomize();
-    HideName(target);
+    if (!HideName(target)) {
+        target.LeftUnderCurrentName();
+        return kSevenPassIoFailed;
+    }
 
     bool cancel = false;
     platform::File file;

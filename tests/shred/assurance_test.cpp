@@ -3,6 +3,7 @@
 // and the free-space wipe that takes what overwriting cannot reach.
 #include <gtest/gtest.h>
 #include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "shred/dispatch.h"
 #include "shred/free_space.h"
 #include "shred/placement.h"
+#include "shred/report_text.h"
 #include "shred_test_support.h"
 
 namespace shred::testing {
@@ -60,6 +62,8 @@ TEST(PlacementTest, TheWarningFollowsTheFileSystemAndTheMaps) {
         {"zfs", WritePlacement::kOutOfPlace, false, false, "overwritten out of place on zfs"},
         {"btrfs", WritePlacement::kOutOfPlace, true, false, ""},  // kept out of copy-on-write
         {"nfs", WritePlacement::kNetwork, true, false, "the server decides where the bytes go"},
+        {"fuse.sshfs", WritePlacement::kUserSpace, true, false,
+         "overwritten on the FUSE file system fuse.sshfs: the program behind it decides"},
         {"tmpfs", WritePlacement::kMemory, false, false, "swapped out"},
         {"overlay", WritePlacement::kLayered, true, false, "lower layer"},
         {"0x1234", WritePlacement::kUnknown, false, false, "cannot be told"},
@@ -79,6 +83,73 @@ TEST(PlacementTest, TheWarningFollowsTheFileSystemAndTheMaps) {
             EXPECT_EQ(warning, "");
         } else {
             EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
+        }
+    }
+}
+
+// Blocks shared with another file or a snapshot, and content kept inline in
+// metadata, are told apart from blocks the file merely left behind: no
+// free-space wipe reaches either.
+TEST(PlacementTest, SharedAndInlineBlocksGetTheirOwnWarning) {
+    constexpr uint32_t kShared = platform::kExtentShared;
+    constexpr uint32_t kInline = platform::kExtentInline;
+    const std::string shared = kSharedBlocksWarning;
+    const std::string inlined = kInlineDataWarning;
+    const std::string leftBehind = "old copies may remain until free space is wiped";
+    struct TCase {
+        const char* name;
+        WritePlacement placement;
+        std::vector<FileExtent> before;
+        std::vector<FileExtent> after;
+        std::vector<std::string> parts;  // in this order; none: no warning
+    } cases[] = {
+        // A reflinked copy on xfs: its first overwrite moves it off the
+        // shared blocks, which still belong to the other file.
+        {"xfs",
+         WritePlacement::kInPlace,
+         {{0, 4096, 8192, kShared}},
+         {{0, 40960, 8192, 0}},
+         {shared}},
+        {"btrfs",
+         WritePlacement::kOutOfPlace,
+         {{0, 4096, 8192, kShared}},
+         {{0, 40960, 8192, 0}},
+         {shared}},
+        // Some blocks its own: those the free-space wipe does reach.
+        {"btrfs",
+         WritePlacement::kOutOfPlace,
+         {{0, 4096, 8192, kShared}, {8192, 90000, 4096, 0}},
+         {{0, 40960, 12288, 0}},
+         {shared, leftBehind}},
+        {"ext4",
+         WritePlacement::kInPlace,
+         {{0, 777, 100, kInline}},
+         {{0, 777, 100, kInline}},
+         {inlined}},
+        {"btrfs",
+         WritePlacement::kOutOfPlace,
+         {{0, 0, 100, kInline}},
+         {{0, 0, 100, kInline}},
+         {leftBehind, inlined}},
+        {"ext4", WritePlacement::kInPlace, {{0, 4096, 8192, 0}}, {{0, 4096, 8192, 0}}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << " with " << c.before.size() << " extents");
+        const platform::FileSystemInfo fileSystem{platform::FileSystemClass::kStorage, c.name,
+                                                  c.placement};
+        const std::string warning =
+            PlacementWarning(fileSystem, TExtentMap{true, c.before}, TExtentMap{true, c.after});
+        if (c.parts.empty()) {
+            EXPECT_EQ(warning, "");
+            continue;
+        }
+        size_t at = 0;
+        for (const std::string& part : c.parts) {
+            at = warning.find(part, at);
+            ASSERT_NE(at, std::string::npos) << "'" << part << "' in '" << warning << "'";
+        }
+        if (c.parts.size() == 1 && c.parts.front() == shared) {
+            EXPECT_EQ(warning.find("until free space is wiped"), std::string::npos) << warning;
         }
     }
 }
@@ -134,6 +205,34 @@ TEST_P(AssuranceTest, AFileOverwrittenOutOfPlaceIsErasedWithAWarning) {
         } else {
             EXPECT_NE(report.warning.find(c.warning), std::string::npos) << report.warning;
         }
+    }
+}
+
+TEST_P(AssuranceTest, SharedAndInlineMapsAreWarnedOfByEveryMethod) {
+    struct TCase {
+        uint64_t magic;
+        uint32_t flags;
+        const char* warning;
+    } cases[] = {
+        {XFS_SUPER_MAGIC, platform::kExtentShared, kSharedBlocksWarning},
+        {BTRFS_SUPER_MAGIC, platform::kExtentShared, kSharedBlocksWarning},
+        {EXT4_SUPER_MAGIC, platform::kExtentInline, kInlineDataWarning},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.warning);
+        PretendFileSystem(c.magic);
+        platform::seams::SetExtentHook(
+            [&c](const std::string&, bool& known, std::vector<FileExtent>& extents) {
+                known = true;
+                extents = {{0, 4096, 4096, c.flags}};
+            });
+        const fs::path file = Path("victim");
+        WriteFile(file, SampleContent(3000));
+        TWipeReport report;
+        EXPECT_TRUE(Wipe(file, report)) << report.cause;
+        EXPECT_TRUE(report.erased);
+        EXPECT_EQ(report.warning, c.warning);
+        EXPECT_TRUE(ListFolder(dir_).empty());
     }
 }
 
@@ -261,6 +360,88 @@ TEST_F(FreeSpaceTest, AStopReleasesEverything) {
     EXPECT_FALSE(WipeFreeSpace(dir_.string(), options, report));
     EXPECT_TRUE(report.stopped);
     EXPECT_TRUE(ListFolder(dir_).empty());
+}
+
+// A file system that takes small files without blocks (ext4 inline data)
+// lets the fill make far more files than a process may hold open: it must
+// end cleanly at the descriptor limit and report the space it wrote.
+TEST_F(FreeSpaceTest, TheFillStopsCleanlyAtTheDescriptorLimit) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "hidden files");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!unnamed) platform::seams::SetUnnamedFileHook([] { return EOPNOTSUPP; });
+            // Large writes find the disk full after two chunks; small ones
+            // always fit, as inline data does.
+            uint64_t taken = 0;
+            platform::seams::SetWriteHook([&taken](const std::string&, int64_t, size_t count) {
+                if (count >= kFillChunkSize && taken >= 2 * kFillChunkSize) {
+                    return platform::kErrorDiskFull;
+                }
+                taken += count;
+                return platform::seams::kPretendWritten;
+            });
+            // Room for a handful of files beyond those open now, and no way
+            // to raise it again.
+            const int open = static_cast<int>(ListFolder("/proc/self/fd").size());
+            const rlimit limit{static_cast<rlim_t>(open + 6), static_cast<rlim_t>(open + 6)};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
+            TFreeSpaceOptions options;
+            options.maxSmallFiles = 300;
+            TFreeSpaceReport report;
+            const bool wiped = WipeFreeSpace(dir_.string(), options, report);
+            const bool released = ListFolder(dir_).empty();
+            if (!wiped || !report.completed || !report.cause.empty()) ::_exit(1);
+            if (report.written != taken || report.files < 300 || !released) ::_exit(2);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << "1: not completed, 2: wrong figures or left files, 3: no limit set";
+    }
+}
+
+TEST(FreeSpaceWording, TheRemainderSaysWhyOnlyWhereItCanBeTold) {
+    struct TCase {
+        const char* fileSystem;
+        bool privileged;
+        uint64_t reserve;
+        const char* text;  // "" for no line at all
+    } cases[] = {
+        {"ext4", false, 4096, "8.0 KiB of free space could not be reached (kept for root)"},
+        {"ext3", false, 4096, "8.0 KiB of free space could not be reached (kept for root)"},
+        // Root takes the reserve: what is left is the file system's own.
+        {"ext4", true, 4096,
+         "8.0 KiB of free space could not be reached (held by the file system for its own "
+         "records)"},
+        // Made without a reserve (mkfs -m 0).
+        {"ext4", false, 0,
+         "8.0 KiB of free space could not be reached (held by the file system for its own "
+         "records)"},
+        // No reserve for root, whoever runs it.
+        {"btrfs", false, 4096,
+         "8.0 KiB of free space could not be reached (held by the file system for its own "
+         "records)"},
+        {"xfs", false, 0,
+         "8.0 KiB of free space could not be reached (held by the file system for its own "
+         "records)"},
+        {"fuseblk.ntfs", false, 4096, "8.0 KiB of free space could not be reached"},
+        {"fuse.fusefat", true, 0, "8.0 KiB of free space could not be reached"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.fileSystem << (c.privileged ? " as root" : ""));
+        TFreeSpaceReport report;
+        report.completed = true;
+        report.fileSystem = c.fileSystem;
+        report.unreached = 8192;
+        report.unreachedReason = RemainderReason(c.fileSystem, c.privileged, c.reserve);
+        EXPECT_EQ(DescribeFreeSpaceUnreached(report), c.text);
+    }
+    TFreeSpaceReport full;
+    EXPECT_EQ(DescribeFreeSpaceUnreached(full), "");
 }
 
 TEST_F(FreeSpaceTest, MemoryAndPseudoFileSystemsAreRefused) {
