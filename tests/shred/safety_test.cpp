@@ -217,7 +217,7 @@ TEST_F(ShredTest, MilitaryErasesTheContentWhateverRenamesTheFileSystemHas) {
     for (const Case& c : {Case{"no no-replace rename", EINVAL, 0, 0, ""},
                           Case{"no links either", EINVAL, EPERM, 0, ""},
                           Case{"no rename at all", EINVAL, EPERM, EPERM,
-                               "its name could not be hidden (access denied)"}}) {
+                               "its name could not be hidden (Operation not permitted)"}}) {
         SCOPED_TRACE(c.name);
         const fs::path victim = Path("victim");
         WriteFile(victim, SampleContent(5000));
@@ -274,7 +274,7 @@ TEST_F(ShredTest, AFailedScrambleRestoresTheExactMode) {
     struct stat st {};
     ::stat(victim.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0464u);
-    EXPECT_NE(report.cause.find("no space left on device"), std::string::npos) << report.cause;
+    EXPECT_NE(report.cause.find("No space left on device"), std::string::npos) << report.cause;
 }
 
 using RaceStressTest = ShredTest;

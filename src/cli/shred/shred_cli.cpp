@@ -3,12 +3,8 @@
 #include <optional>
 #include <ostream>
 
-#include "cli/shred/erase_folder.h"
 #include "cli/shred/free_space_cli.h"
-#include "platform/attributes.h"
-#include "platform/entry.h"
-#include "platform/errors.h"
-#include "shred/dispatch.h"
+#include "erase/erase_row.h"
 #include "shred/report_text.h"
 
 namespace cli {
@@ -127,24 +123,45 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
     return std::nullopt;
 }
 
-bool EraseFile(const std::string& path, TRunContext& context) {
-    context.progress.Begin(path);
-    TWipeReport report;
-    try {
-        shred::WipeFile(context.flags, path, context.progress.WipeCallback(),
-                        context.progress.PassCallback(), context.options, report);
-    } catch (const platform::EOSError& error) {
-        report.erased = false;
-        report.cause = error.what();
+// Draws the progress of each file and reports every entry as it is done,
+// so a long folder run tells what it left while it goes on.
+class TOperandReporter : public erase::TEraseHandler {
+  public:
+    explicit TOperandReporter(TRunContext& context) : context_(context) {}
+    ~TOperandReporter() override { context_.progress.End(); }
+    TOperandReporter(const TOperandReporter&) = delete;
+    TOperandReporter& operator=(const TOperandReporter&) = delete;
+
+    void FileStarted(const std::string& path, uint64_t) override { context_.progress.Begin(path); }
+    void WipeProgress(int32_t position, bool& cancel) override { onWipe_(position, cancel); }
+    void PassProgress(int32_t done, int32_t total, bool& cancel) override {
+        onPass_(done, total, cancel);
     }
-    context.progress.End();
-    if (report.erased) {
-        if (!report.warning.empty()) context.lines.Warning(path, report.warning);
-        return true;
+    void EntryDone(const erase::TEntry& entry) override {
+        context_.progress.End();
+        for (const std::string& warning : entry.warnings) {
+            context_.lines.Warning(entry.path, warning);
+        }
+        if (!Erased(entry.verdict)) context_.lines.Failure(entry.path, entry.reason);
+        reported_ = true;
     }
-    context.lines.Failure(path, shred::DescribeNotErased(report));
-    return false;
-}
+
+    // Whether the entry lines said it all: a file row is reported by its one
+    // entry; a folder row, or a row refused before anything was done, by
+    // its own line.
+    bool Reported() const { return reported_; }
+
+    static bool Erased(erase::TVerdict verdict) {
+        return verdict == erase::TVerdict::kErased ||
+               verdict == erase::TVerdict::kErasedWithWarnings;
+    }
+
+  private:
+    TRunContext& context_;
+    const TWipeProgressEvent onWipe_ = context_.progress.WipeCallback();
+    const TPassProgressEvent onPass_ = context_.progress.PassCallback();
+    bool reported_ = false;
+};
 
 }  // namespace
 
@@ -197,25 +214,22 @@ void TReportLines::Warning(const std::string& path, const std::string& warning) 
 }
 
 bool ErasePath(const std::string& path, TRunContext& context) {
-    if (const std::optional<std::string> refusal = shred::RefusedOperand(path)) {
-        context.lines.Failure(path, *refusal);
-        return false;
+    erase::TRow row;
+    row.path = path;
+    erase::TEraseOptions options;
+    options.method = context.flags.rdStandard ? wmStandard
+                     : context.flags.rdNSA    ? wmNSA
+                                              : wmMilitary;
+    options.wipe = context.options;
+    options.keepEntries = false;
+    TOperandReporter reporter(context);
+    const erase::TOutcome outcome = erase::EraseRow(row, options, reporter);
+    // A file row was reported by its one entry; a folder row, and a row
+    // refused before anything was handed on, get a line of their own.
+    if (!outcome.Erased() && (outcome.folder || !reporter.Reported())) {
+        context.lines.Failure(path, outcome.reason);
     }
-    if (context.StopRequested()) {
-        context.lines.Failure(path, shred::kNotErasedStopped);
-        return false;
-    }
-    uint32_t error = 0;
-    const platform::HeldEntry entry = platform::HeldEntry::Hold(path, error);
-    if (!entry.IsHeld()) {
-        const bool missing =
-            error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound;
-        context.lines.Failure(path,
-                              missing ? "no such file or folder" : platform::ErrorText(error));
-        return false;
-    }
-    if (entry.Kind() == platform::EntryKind::kDirectory) return EraseFolderPath(path, context);
-    return EraseFile(path, context);
+    return outcome.Erased();
 }
 
 int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
