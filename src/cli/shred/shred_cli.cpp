@@ -125,7 +125,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
 
 // Draws the progress of each file and reports every entry as it is done,
 // so a long folder run tells what it left while it goes on.
-class TOperandReporter : public erase::TEraseHandler {
+class TOperandReporter : public erasure::TEraseHandler {
   public:
     explicit TOperandReporter(TRunContext& context) : context_(context) {}
     ~TOperandReporter() override { context_.progress.End(); }
@@ -137,7 +137,7 @@ class TOperandReporter : public erase::TEraseHandler {
     void PassProgress(int32_t done, int32_t total, bool& cancel) override {
         onPass_(done, total, cancel);
     }
-    void EntryDone(const erase::TEntry& entry) override {
+    void EntryDone(const erasure::TEntry& entry) override {
         context_.progress.End();
         for (const std::string& warning : entry.warnings) {
             context_.lines.Warning(entry.path, warning);
@@ -151,9 +151,9 @@ class TOperandReporter : public erase::TEraseHandler {
     // its own line.
     bool Reported() const { return reported_; }
 
-    static bool Erased(erase::TVerdict verdict) {
-        return verdict == erase::TVerdict::kErased ||
-               verdict == erase::TVerdict::kErasedWithWarnings;
+    static bool Erased(erasure::TVerdict verdict) {
+        return verdict == erasure::TVerdict::kErased ||
+               verdict == erasure::TVerdict::kErasedWithWarnings;
     }
 
   private:
@@ -214,16 +214,16 @@ void TReportLines::Warning(const std::string& path, const std::string& warning) 
 }
 
 bool ErasePath(const std::string& path, TRunContext& context) {
-    erase::TRow row;
+    erasure::TRow row;
     row.path = path;
-    erase::TEraseOptions options;
+    erasure::TEraseOptions options;
     options.method = context.flags.rdStandard ? wmStandard
                      : context.flags.rdNSA    ? wmNSA
                                               : wmMilitary;
     options.wipe = context.options;
     options.keepEntries = false;
     TOperandReporter reporter(context);
-    const erase::TOutcome outcome = erase::EraseRow(row, options, reporter);
+    const erasure::TOutcome outcome = erasure::EraseRow(row, options, reporter);
     // A file row was reported by its one entry; a folder row, and a row
     // refused before anything was handed on, get a line of their own.
     if (!outcome.Erased() && (outcome.folder || !reporter.Reported())) {
