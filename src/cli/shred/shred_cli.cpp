@@ -139,22 +139,11 @@ class TOperandReporter : public erasure::TEraseHandler {
     }
     void EntryDone(const erasure::TEntry& entry) override {
         context_.progress.End();
-        for (const std::string& warning : entry.warnings) {
-            context_.lines.Warning(entry.path, warning);
-        }
-        if (!Erased(entry.verdict)) context_.lines.Failure(entry.path, entry.reason);
+        ReportEntry(entry, context_.lines);
         reported_ = true;
     }
 
-    // Whether the entry lines said it all: a file row is reported by its one
-    // entry; a folder row, or a row refused before anything was done, by
-    // its own line.
     bool Reported() const { return reported_; }
-
-    static bool Erased(erasure::TVerdict verdict) {
-        return verdict == erasure::TVerdict::kErased ||
-               verdict == erasure::TVerdict::kErasedWithWarnings;
-    }
 
   private:
     TRunContext& context_;
@@ -224,12 +213,28 @@ bool ErasePath(const std::string& path, TRunContext& context) {
     options.keepEntries = false;
     TOperandReporter reporter(context);
     const erasure::TOutcome outcome = erasure::EraseRow(row, options, reporter);
-    // A file row was reported by its one entry; a folder row, and a row
-    // refused before anything was handed on, get a line of their own.
-    if (!outcome.Erased() && (outcome.folder || !reporter.Reported())) {
-        context.lines.Failure(path, outcome.reason);
-    }
+    ReportRow(outcome, reporter.Reported(), context.lines);
     return outcome.Erased();
+}
+
+void ReportEntry(const erasure::TEntry& entry, TReportLines& lines) {
+    for (const std::string& warning : entry.warnings) lines.Warning(entry.path, warning);
+    const bool erased = entry.verdict == erasure::TVerdict::kErased ||
+                        entry.verdict == erasure::TVerdict::kErasedWithWarnings;
+    if (!erased) lines.Failure(entry.path, entry.reason);
+}
+
+// A file row was reported by its one entry; a folder row, and a row refused
+// before anything was handed on, get a line of their own.
+void ReportRow(const erasure::TOutcome& outcome, bool entriesReported, TReportLines& lines) {
+    if (!outcome.Erased() && (outcome.folder || !entriesReported)) {
+        lines.Failure(outcome.path, outcome.reason);
+    }
+}
+
+void ReportOutcome(const erasure::TOutcome& outcome, TReportLines& lines) {
+    for (const erasure::TEntry& entry : outcome.entries) ReportEntry(entry, lines);
+    ReportRow(outcome, !outcome.entries.empty(), lines);
 }
 
 int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
