@@ -10,11 +10,6 @@ namespace ui {
 
 namespace {
 
-// The index compares paths as bytes: one code unit per byte.
-QString KeyOf(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 const QString& TypeText(erasure::TRowKind kind) {
     return kind == erasure::TRowKind::kFolder ? kFolderType : kFileType;
 }
@@ -81,23 +76,19 @@ int TEraseList::AddNativePaths(const std::vector<std::string>& paths, erasure::T
     const int listed = RowCount();
     std::vector<TEraseRow> fresh;
     // Rows of this batch count as listed for the paths after them.
-    auto textOf = [&](uint32_t row) -> QString {
-        return KeyOf(row < static_cast<uint32_t>(listed) ? rows_[row].Item.path
-                                                         : fresh[row - listed].Item.path);
+    auto textOf = [&](uint32_t row) -> const std::string& {
+        return row < static_cast<uint32_t>(listed) ? rows_[row].Item.path
+                                                   : fresh[row - listed].Item.path;
     };
     // Hashing the whole batch first lets the table slots be fetched from
     // memory a few paths ahead of their test.
-    std::vector<QString> keys(paths.size());
     std::vector<uint32_t> hashes(paths.size());
-    for (size_t i = 0; i < hashes.size(); ++i) {
-        keys[i] = KeyOf(paths[i]);
-        hashes[i] = TPathIndex::HashOf(keys[i]);
-    }
+    for (size_t i = 0; i < hashes.size(); ++i) hashes[i] = TPathIndex::HashOf(paths[i]);
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < hashes.size(); ++i) {
         if (i + kAhead < hashes.size()) index_.Prefetch(hashes[i + kAhead]);
         const uint32_t hash = hashes[i];
-        if (index_.Find(keys[i], hash, textOf) >= 0) continue;
+        if (index_.Find(paths[i], hash, textOf) >= 0) continue;
         index_.Insert(hash, listed + static_cast<int>(fresh.size()));
         erasure::TRow item = erasure::ListRow(paths[i]);
         if (!item.seen) item.kind = kind;
@@ -116,9 +107,9 @@ bool TEraseList::Contains(const QString& path) const {
 }
 
 bool TEraseList::ContainsNative(const std::string& path) const {
-    const QString key = KeyOf(path);
-    return index_.Find(key, TPathIndex::HashOf(key),
-                       [this](uint32_t row) { return KeyOf(rows_[row].Item.path); }) >= 0;
+    return index_.Find(path, TPathIndex::HashOf(path), [this](uint32_t row) -> const std::string& {
+        return rows_[row].Item.path;
+    }) >= 0;
 }
 
 void TEraseList::RenameRow(int row, const std::string& leftAs) {
@@ -132,7 +123,7 @@ void TEraseList::RenameRow(int row, const std::string& leftAs) {
     index_.Renumber(dropOnly);
     entry.Item.path = leftAs;
     entry.Path = ShownPathOf(leftAs);
-    index_.Insert(TPathIndex::HashOf(KeyOf(leftAs)), row);
+    index_.Insert(TPathIndex::HashOf(leftAs), row);
     emit dataChanged(index(row, kPathColumn), index(row, kPathColumn),
                      {Qt::DisplayRole, Qt::EditRole});
 }
