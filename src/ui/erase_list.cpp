@@ -14,30 +14,37 @@ const QString& TypeText(erasure::TRowKind kind) {
     return kind == erasure::TRowKind::kFolder ? kFolderType : kFileType;
 }
 
+// The lead bytes of valid UTF-8 sequences of two, three and four bytes: the
+// sequence's length, the smallest code point it may carry (anything lower is
+// an overlong form), and the bits of the lead byte that belong to it.
+struct TLead {
+    unsigned char first, last;
+    size_t length;
+    char32_t minimum;
+    unsigned char bits;
+};
+constexpr TLead kLeads[] = {
+    {0xC2, 0xDF, 2, 0x80, 0x1F},
+    {0xE0, 0xEF, 3, 0x800, 0x0F},
+    {0xF0, 0xF4, 4, 0x10000, 0x07},
+};
+
 // Length of the valid UTF-8 sequence at text[at], or 0.
 size_t SequenceAt(const std::string& text, size_t at) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return 1;
-    size_t length = 0;
-    unsigned minimum = 0;
-    unsigned value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, minimum = 0x80, value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, minimum = 0x800, value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, minimum = 0x10000, value = lead & 0x07;
-    } else {
-        return 0;
+    if (byte(at) < 0x80) return 1;
+    for (const TLead& lead : kLeads) {
+        if (byte(at) < lead.first || byte(at) > lead.last) continue;
+        if (at + lead.length > text.size()) return 0;
+        char32_t value = byte(at) & lead.bits;
+        for (size_t i = 1; i < lead.length; ++i) {
+            if ((byte(at + i) & 0xC0) != 0x80) return 0;
+            value = (value << 6) | (byte(at + i) & 0x3F);
+        }
+        const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+        return value < lead.minimum || value > 0x10FFFF || surrogate ? 0 : lead.length;
     }
-    if (at + length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (byte(at + i) & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    return length;
+    return 0;
 }
 
 }  // namespace
