@@ -201,6 +201,14 @@ int32_t WipeMilitary(TTarget& target, const TWipeProgressEvent& onProgress) {
     // The general generator is seeded here, as every Military file always
     // did; the Standard pattern draws from it. The names no longer do.
     platform::Randomize();
+    // The file must open for writing before its name changes, so a file this
+    // user cannot write keeps its name and is reported, not left under a
+    // random one. The passes open it again under its new name.
+    uint32_t error = 0;
+    if (!entry.OpenForIo(platform::FileAccess::kWrite, platform::kFileFlagNone, error).IsOpen()) {
+        target.NotErased("cannot open the file", error);
+        return kSevenPassIoFailed;
+    }
     if (!HideName(target)) {
         target.LeftUnderCurrentName();
         return kSevenPassIoFailed;

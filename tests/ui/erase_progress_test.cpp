@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <cstdio>
 
 #include "shred/report_text.h"
 #include "ui/progress_box.h"
@@ -78,7 +82,21 @@ TEST_F(RunInWindow, ProgressReachesTheBoxAndCancelStopsBeforeTheNextRow) {
     EXPECT_TRUE(lines[1].startsWith(first + ": ")) << lines[1].toStdString();
     EXPECT_EQ(lines[2], second + ": " + shred::kNotErasedStopped);
     EXPECT_EQ(SelectedRowNumbers(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(Paths(), (QStringList{first, second}));
+    // Military had renamed the first file when it stopped: its row names the
+    // leftover now, so the next run finishes it.
+    const QString leftover = w.EraseList().Row(0).Path;
+    EXPECT_NE(leftover, first);
+    EXPECT_EQ(QFileInfo(leftover).fileName().size(), 128);
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(lines[1].contains(leftover)) << lines[1].toStdString();
+    EXPECT_EQ(Paths(), (QStringList{leftover, second}));
+    calls.clear();
+    dialogs.results.clear();
+    w.ActConvert->trigger();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].path, QFile::encodeName(leftover).toStdString());
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(second));
 }
 
 struct CloseCase {
@@ -157,25 +175,28 @@ TEST_F(RunInWindow, RowsThatStayAreListedWithTheirReasonsAndSelected) {
 
     w.ActConvert->trigger();
 
+    // A name that leads nowhere is not erased: it has its own heading.
     EXPECT_TRUE(dialogs.informations.isEmpty());
     ASSERT_EQ(dialogs.results.size(), 1u);
-    EXPECT_EQ(dialogs.results[0].summary, kErasedSomeMessage.arg(3).arg(6));
+    EXPECT_EQ(dialogs.results[0].summary, kErasedSomeMessage.arg(2).arg(6));
     const QStringList lines = dialogs.results[0].details.split('\n');
-    ASSERT_EQ(lines.size(), 5) << dialogs.results[0].details.toStdString();
+    ASSERT_EQ(lines.size(), 8) << dialogs.results[0].details.toStdString();
+    EXPECT_EQ(lines.mid(5),
+              (QStringList{QString(), kNotFoundHeading, PathOf("typed-but-missing")}));
     EXPECT_EQ(lines[0], kNotErasedHeading);
     EXPECT_TRUE(lines[1].startsWith(linked + ": ")) << lines[1].toStdString();
     EXPECT_EQ(lines[2], fifo + ": " + QString::fromStdString(fifoReason));
     EXPECT_EQ(lines[3],
               folder + ": 1 entry in it could not be erased; the folder is left in place");
     EXPECT_EQ(lines[4], "    " + innerFifo + ": " + QString::fromStdString(fifoReason));
-    EXPECT_EQ(SelectedRowNumbers(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(SelectedRowNumbers(), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_FALSE(QFileInfo::exists(good));
     EXPECT_FALSE(QFileInfo::exists(later));
     EXPECT_FALSE(QFileInfo::exists(PathOf("folder/gone")));
 
     // Delete Unselected leaves just the rows that stayed.
     w.actDelunselected->trigger();
-    EXPECT_EQ(Paths(), (QStringList{linked, fifo, folder}));
+    EXPECT_EQ(Paths(), (QStringList{linked, fifo, folder, PathOf("typed-but-missing")}));
 }
 
 // Rows no run may take are refused with rivuva-shred's words, untouched.
@@ -245,6 +266,49 @@ TEST_F(RunInWindow, DroppedFilesAndFoldersAreAddedUnlessARunGoesOn) {
     EXPECT_FALSE(w.EraseList().Contains(late));
 }
 
+// A file manager drops a name that is not valid UTF-8 as percent-encoded
+// bytes. The row keeps those very bytes (shown with the odd byte as \xE9):
+// the run erases that file, never the one whose name has the replacement
+// mark in its place.
+TEST_F(RunInWindow, ADroppedNameThatIsNotUtf8KeepsItsBytes) {
+    TfrmWipe& w = Open();
+    const std::string folder = QFile::encodeName(sandbox.path()).toStdString();
+    const std::string real = folder + "/caf\xE9";
+    const std::string decoy = folder + "/caf\xEF\xBF\xBD";
+    for (const std::string& name : {real, decoy}) {
+        FILE* file = std::fopen(name.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(name == real ? "the real file" : "the decoy", file);
+        std::fclose(file);
+    }
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"),
+                 QUrl::fromLocalFile(sandbox.path()).toEncoded() + "/caf%E9\r\n");
+    const QPoint at(100, 150);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+
+    ASSERT_EQ(w.EraseList().RowCount(), 1);
+    EXPECT_EQ(w.EraseList().Row(0).Item.path, real);
+    EXPECT_EQ(w.EraseList().Row(0).Path, sandbox.path() + QStringLiteral("/caf\\xE9"));
+    EXPECT_EQ(w.EraseList().Row(0).Type, kFileType);
+    EXPECT_TRUE(w.EraseList().Row(0).Item.seen.has_value());
+
+    w.ActConvert->trigger();
+
+    EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
+    EXPECT_NE(::access(real.c_str(), F_OK), 0);
+    FILE* kept = std::fopen(decoy.c_str(), "r");
+    ASSERT_NE(kept, nullptr);
+    char text[32] = {};
+    EXPECT_GT(std::fread(text, 1, sizeof text - 1, kept), 0u);
+    std::fclose(kept);
+    EXPECT_STREQ(text, "the decoy");
+}
+
 TEST_F(RunInWindow, APlainClickOnATypeCellEditsItAndCtrlClickOnlySelects) {
     TfrmWipe& w = Open();
     AddFiles({PathOf("a"), PathOf("b")});
@@ -253,7 +317,7 @@ TEST_F(RunInWindow, APlainClickOnATypeCellEditsItAndCtrlClickOnlySelects) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTableView* grid = w.gvConvert;
     auto editing = [grid] {
-        for (auto* editor : grid->viewport()->findChildren<QLineEdit*>()) {
+        for (auto* editor : grid->viewport()->findChildren<QComboBox*>()) {
             if (editor->isVisible()) return true;
         }
         return false;

@@ -3,12 +3,8 @@
 #include <optional>
 #include <ostream>
 
-#include "cli/shred/erase_folder.h"
 #include "cli/shred/free_space_cli.h"
-#include "platform/attributes.h"
-#include "platform/entry.h"
-#include "platform/errors.h"
-#include "shred/dispatch.h"
+#include "erase/erase_row.h"
 #include "shred/report_text.h"
 
 namespace cli {
@@ -62,8 +58,9 @@ void PrintHelp(std::ostream& out) {
         << "  --help             show this text\n"
         << "  --version          show the version\n\n"
         << "A symbolic link is removed as a name only; what it points at is kept.\n"
-        << "Devices, FIFOs and sockets are refused and left as they are; a folder\n"
-        << "that holds one is left in place, and so is one whose walk met an error.\n"
+        << "Devices, FIFOs and sockets are refused and left as they are. A file\n"
+        << "that cannot be erased is reported and the walk goes on; the folders\n"
+        << "holding what is left stay. A path that leads nowhere is not erased.\n"
         << "Files on kernel interfaces (proc, sysfs, ...) are refused, and so are the\n"
         << "root folder and paths ending in \".\" or \"..\". A folder on another file\n"
         << "system or mount inside a listed folder is not entered.\n\n"
@@ -128,24 +125,34 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
     return std::nullopt;
 }
 
-bool EraseFile(const std::string& path, TRunContext& context) {
-    context.progress.Begin(path);
-    TWipeReport report;
-    try {
-        shred::WipeFile(context.flags, path, context.progress.WipeCallback(),
-                        context.progress.PassCallback(), context.options, report);
-    } catch (const platform::EOSError& error) {
-        report.erased = false;
-        report.cause = error.what();
+// Draws the progress of each file and reports every entry as it is done,
+// so a long folder run tells what it left while it goes on.
+class TOperandReporter : public erasure::TEraseHandler {
+  public:
+    explicit TOperandReporter(TRunContext& context) : context_(context) {}
+    ~TOperandReporter() override { context_.progress.End(); }
+    TOperandReporter(const TOperandReporter&) = delete;
+    TOperandReporter& operator=(const TOperandReporter&) = delete;
+
+    void FileStarted(const std::string& path, uint64_t) override { context_.progress.Begin(path); }
+    void WipeProgress(int32_t position, bool& cancel) override { onWipe_(position, cancel); }
+    void PassProgress(int32_t done, int32_t total, bool& cancel) override {
+        onPass_(done, total, cancel);
     }
-    context.progress.End();
-    if (report.erased) {
-        if (!report.warning.empty()) context.lines.Warning(path, report.warning);
-        return true;
+    void EntryDone(const erasure::TEntry& entry) override {
+        context_.progress.End();
+        ReportEntry(entry, context_.lines);
+        reported_ = true;
     }
-    context.lines.Failure(path, shred::DescribeNotErased(report));
-    return false;
-}
+
+    bool Reported() const { return reported_; }
+
+  private:
+    TRunContext& context_;
+    const TWipeProgressEvent onWipe_ = context_.progress.WipeCallback();
+    const TPassProgressEvent onPass_ = context_.progress.PassCallback();
+    bool reported_ = false;
+};
 
 }  // namespace
 
@@ -198,25 +205,38 @@ void TReportLines::Warning(const std::string& path, const std::string& warning) 
 }
 
 bool ErasePath(const std::string& path, TRunContext& context) {
-    if (const std::optional<std::string> refusal = shred::RefusedOperand(path)) {
-        context.lines.Failure(path, *refusal);
-        return false;
+    erasure::TRow row;
+    row.path = path;
+    erasure::TEraseOptions options;
+    options.method = context.flags.rdStandard ? wmStandard
+                     : context.flags.rdNSA    ? wmNSA
+                                              : wmMilitary;
+    options.wipe = context.options;
+    options.keepEntries = false;
+    TOperandReporter reporter(context);
+    const erasure::TOutcome outcome = erasure::EraseRow(row, options, reporter);
+    ReportRow(outcome, reporter.Reported(), context.lines);
+    return outcome.Erased();
+}
+
+void ReportEntry(const erasure::TEntry& entry, TReportLines& lines) {
+    for (const std::string& warning : entry.warnings) lines.Warning(entry.path, warning);
+    const bool erased = entry.verdict == erasure::TVerdict::kErased ||
+                        entry.verdict == erasure::TVerdict::kErasedWithWarnings;
+    if (!erased) lines.Failure(entry.path, entry.reason);
+}
+
+// A file row was reported by its one entry; a folder row, and a row refused
+// before anything was handed on, get a line of their own.
+void ReportRow(const erasure::TOutcome& outcome, bool entriesReported, TReportLines& lines) {
+    if (!outcome.Erased() && (outcome.folder || !entriesReported)) {
+        lines.Failure(outcome.path, outcome.reason);
     }
-    if (context.StopRequested()) {
-        context.lines.Failure(path, shred::kNotErasedStopped);
-        return false;
-    }
-    uint32_t error = 0;
-    const platform::HeldEntry entry = platform::HeldEntry::Hold(path, error);
-    if (!entry.IsHeld()) {
-        const bool missing =
-            error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound;
-        context.lines.Failure(path,
-                              missing ? "no such file or folder" : platform::ErrorText(error));
-        return false;
-    }
-    if (entry.Kind() == platform::EntryKind::kDirectory) return EraseFolderPath(path, context);
-    return EraseFile(path, context);
+}
+
+void ReportOutcome(const erasure::TOutcome& outcome, TReportLines& lines) {
+    for (const erasure::TEntry& entry : outcome.entries) ReportEntry(entry, lines);
+    ReportRow(outcome, !outcome.entries.empty(), lines);
 }
 
 int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "erase/outcome.h"
 #include "shred/wipe_types.h"
 
 namespace cli {
@@ -76,8 +77,17 @@ struct TRunContext {
     bool StopRequested() const { return options.stopRequested && options.stopRequested(); }
 };
 
-// Erases one path given on the command line; reports every failure through
-// context.lines. True when the path is gone, content destroyed.
+// Erases one path given on the command line through the erase layer;
+// reports every failure through context.lines. True when the path is gone,
+// content destroyed.
 bool ErasePath(const std::string& path, TRunContext& context);
+
+// How an outcome reads on the terminal: a line for each entry not erased or
+// erased with a warning (ReportEntry, as each is done), then one for the row
+// itself when its entries do not say it already (ReportRow). ReportOutcome
+// does both from an outcome that kept its entries.
+void ReportEntry(const erasure::TEntry& entry, TReportLines& lines);
+void ReportRow(const erasure::TOutcome& outcome, bool entriesReported, TReportLines& lines);
+void ReportOutcome(const erasure::TOutcome& outcome, TReportLines& lines);
 
 }  // namespace cli

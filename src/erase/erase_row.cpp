@@ -1,0 +1,363 @@
+#include "erase/erase_row.h"
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "platform/attributes.h"
+#include "platform/directory.h"
+#include "platform/entry.h"
+#include "platform/errors.h"
+#include "platform/folder.h"
+#include "platform/fs.h"
+#include "shred/dispatch.h"
+#include "shred/report_text.h"
+#include "walk/folder_report.h"
+#include "walk/wipe_folder.h"
+
+namespace erasure {
+
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+constexpr const char* kChangedReason = "changed since it was listed";
+constexpr const char* kNotFoundReason = "no such file or folder";
+
+TEntryKind EntryKindOf(platform::EntryKind kind) {
+    switch (kind) {
+        case platform::EntryKind::kDirectory:
+            return TEntryKind::kFolder;
+        case platform::EntryKind::kSymlink:
+            return TEntryKind::kLink;
+        case platform::EntryKind::kOther:
+            return TEntryKind::kOther;
+        default:
+            return TEntryKind::kFile;
+    }
+}
+
+TIdentity IdentityOf(const platform::HeldEntry& entry) {
+    return {entry.Status().device, entry.Status().inode, entry.Status().birth};
+}
+
+class TRowEraser {
+  public:
+    TRowEraser(const TRow& row, const TEraseOptions& options, TEraseHandler& handler)
+        : row_(row), options_(options), handler_(handler) {
+        flags_.Select(options.method);
+        dispatch_ =
+            options.dispatch
+                ? options.dispatch
+                : TWipeDispatch([](const TMethodFlags& flags, const std::string& path,
+                                   const TWipeProgressEvent& onWipe,
+                                   const TPassProgressEvent& onPass,
+                                   const TWipeOptions& wipeOptions, TWipeReport& report) {
+                      return shred::WipeFile(flags, path, onWipe, onPass, wipeOptions, report);
+                  });
+        onWipe_ = [this](int32_t position, bool& cancel) {
+            handler_.WipeProgress(position, cancel);
+        };
+        onPass_ = [this](int32_t done, int32_t total, bool& cancel) {
+            passesDone_ = done;
+            handler_.PassProgress(done, total, cancel);
+        };
+    }
+
+    TOutcome Run() {
+        outcome_.path = row_.path;
+        outcome_.started = Clock::now();
+        Decide();
+        outcome_.ended = Clock::now();
+        return std::move(outcome_);
+    }
+
+  private:
+    bool StopRequested() const {
+        return options_.wipe.stopRequested && options_.wipe.stopRequested();
+    }
+
+    void Finish(TVerdict verdict, const std::string& reason) {
+        outcome_.verdict = verdict;
+        outcome_.reason = reason;
+    }
+
+    void Decide() {
+        if (StopRequested()) return Finish(TVerdict::kStopped, shred::kNotErasedStopped);
+        if (const std::optional<std::string> refusal = shred::RefusedOperand(row_.path)) {
+            return Finish(TVerdict::kNotErased, *refusal);
+        }
+        uint32_t error = 0;
+        const platform::HeldEntry entry = platform::HeldEntry::Hold(row_.path, error);
+        if (!entry.IsHeld()) {
+            // A missing folder part leads nowhere as much as a missing name.
+            if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) {
+                return Finish(TVerdict::kNotFound, kNotFoundReason);
+            }
+            return Finish(TVerdict::kNotErased, platform::ErrorText(error));
+        }
+        if (row_.listed && (!row_.seen || *row_.seen != IdentityOf(entry))) {
+            return Finish(TVerdict::kChanged, kChangedReason);
+        }
+        const bool folder = entry.Kind() == platform::EntryKind::kDirectory;
+        outcome_.folder = folder;
+        if (folder && row_.kind == TRowKind::kFile) {
+            return Finish(TVerdict::kNotErased, "listed as a file, but it is a folder");
+        }
+        if (!folder && row_.kind == TRowKind::kFolder) {
+            return Finish(TVerdict::kNotErased, "listed as a folder, but it is not one");
+        }
+        if (folder) return EraseFolder(IdentityOf(entry));
+        EraseFile(entry);
+    }
+
+    void EraseFile(const platform::HeldEntry& entry) {
+        TEntry done = WipeOne(row_.path, row_.path, entry.Kind(),
+                              static_cast<uint64_t>(entry.Status().size), IdentityOf(entry));
+        outcome_.leftAs = done.leftAs;
+        for (const std::string& warning : done.warnings) {
+            outcome_.warnings.push_back({done.path, warning});
+        }
+        Finish(done.verdict, done.reason);
+        Count(done);
+        Record(std::move(done));
+    }
+
+    // Hands one file to its method; the name is held again there and must
+    // still lead to expected.
+    TEntry WipeOne(const std::string& name, const std::string& path, platform::EntryKind kind,
+                   uint64_t size, const std::optional<TIdentity>& expected) {
+        TEntry entry;
+        entry.path = path;
+        entry.kind = EntryKindOf(kind);
+        entry.size = kind == platform::EntryKind::kRegular ? size : 0;
+        entry.started = Clock::now();
+        if (kind == platform::EntryKind::kRegular) entry.method = options_.method;
+        handler_.FileStarted(path, entry.size);
+        TWipeOptions wipe = options_.wipe;
+        if (expected) wipe.expected = std::make_pair(expected->device, expected->inode);
+        TWipeReport report;
+        passesDone_ = 0;
+        try {
+            dispatch_(flags_, name, onWipe_, onPass_, wipe, report);
+        } catch (const std::exception& error) {
+            // A method that said why before it raised is taken at its word.
+            report.erased = false;
+            if (report.cause.empty()) report.cause = error.what();
+        } catch (...) {
+            report.erased = false;
+            if (report.cause.empty()) report.cause = "could not be erased";
+        }
+        entry.ended = Clock::now();
+        entry.leftAs = report.leftAs;
+        if (report.erased) {
+            if (!report.warning.empty()) entry.warnings.push_back(report.warning);
+            entry.verdict =
+                entry.warnings.empty() ? TVerdict::kErased : TVerdict::kErasedWithWarnings;
+            entry.verified = options_.wipe.verify && entry.method.has_value();
+            entry.passes = entry.method ? PassesOf(*entry.method) : 0;
+        } else if (report.changed) {
+            entry.verdict = TVerdict::kChanged;
+            entry.reason = kChangedReason;
+        } else {
+            entry.verdict = report.stopped ? TVerdict::kStopped : TVerdict::kNotErased;
+            entry.reason = shred::DescribeNotErased(report);
+            entry.passes = options_.method == wmStandard ? passesDone_ : 0;
+        }
+        return entry;
+    }
+
+    static int32_t PassesOf(TWipingMethod method) {
+        switch (method) {
+            case wmStandard:
+                return 3;
+            case wmMilitary:
+                return 7;
+            case wmNSA:
+                return 1;
+        }
+        return 0;
+    }
+
+    void Count(const TEntry& entry) {
+        if (entry.verdict != TVerdict::kErased && entry.verdict != TVerdict::kErasedWithWarnings) {
+            return;
+        }
+        if (entry.kind == TEntryKind::kFolder) {
+            ++outcome_.folders;
+        } else {
+            ++outcome_.files;
+            outcome_.bytes += entry.size;
+        }
+    }
+
+    void Record(TEntry entry) {
+        handler_.EntryDone(entry);
+        if (options_.keepEntries) outcome_.entries.push_back(std::move(entry));
+    }
+
+    void EraseFolder(const TIdentity& seen);
+    void FinishFolder(const walk::TWalkResult& result);
+    friend class TFolderWalker;
+
+    const TRow& row_;
+    const TEraseOptions& options_;
+    TEraseHandler& handler_;
+    TMethodFlags flags_;
+    TWipeDispatch dispatch_;
+    TWipeProgressEvent onWipe_;
+    TPassProgressEvent onPass_;
+    int32_t passesDone_ = 0;
+    TOutcome outcome_;
+};
+
+// Hands the files of a folder row to their method one by one, and keeps
+// the account of what stays in the row's outcome.
+class TFolderWalker : public walk::TWalkHandler {
+  public:
+    explicit TFolderWalker(TRowEraser& eraser) : eraser_(eraser) {}
+
+    bool WipeFile(const std::string& name, const std::string& path) override {
+        uint32_t error = 0;
+        const platform::HeldEntry held = platform::HeldEntry::Hold(name, error);
+        // Gone since the listing was read: nothing is left to erase.
+        if (!held.IsHeld() && error == platform::kErrorFileNotFound) return true;
+        TEntry entry = held.IsHeld() ? eraser_.WipeOne(name, path, held.Kind(),
+                                                       static_cast<uint64_t>(held.Status().size),
+                                                       IdentityOf(held))
+                                     : NotHeld(path, error);
+        const bool erased =
+            entry.verdict == TVerdict::kErased || entry.verdict == TVerdict::kErasedWithWarnings;
+        const bool stopped = entry.verdict == TVerdict::kStopped;
+        TOutcome& outcome = eraser_.outcome_;
+        for (const std::string& warning : entry.warnings)
+            outcome.warnings.push_back({path, warning});
+        if (!erased) outcome.left.push_back({path, entry.reason});
+        eraser_.Count(entry);
+        eraser_.Record(std::move(entry));
+        if (stopped || eraser_.StopRequested()) throw walk::EWalkStopped();
+        return erased;
+    }
+
+    void Left(const std::string& path, const std::string& reason) override {
+        eraser_.outcome_.left.push_back({path, reason});
+        TEntry entry = FolderEntry(path);
+        entry.verdict = TVerdict::kNotErased;
+        entry.reason = reason;
+        eraser_.Record(std::move(entry));
+    }
+
+    void Removed(const std::string& path) override {
+        TEntry entry = FolderEntry(path);
+        eraser_.Count(entry);
+        eraser_.Record(std::move(entry));
+    }
+
+  private:
+    static TEntry FolderEntry(const std::string& path) {
+        TEntry entry;
+        entry.path = path;
+        entry.kind = TEntryKind::kFolder;
+        entry.started = entry.ended = Clock::now();
+        return entry;
+    }
+
+    static TEntry NotHeld(const std::string& path, uint32_t error) {
+        TEntry entry;
+        entry.path = path;
+        entry.verdict = TVerdict::kNotErased;
+        entry.reason = platform::ErrorText(error);
+        entry.started = entry.ended = Clock::now();
+        return entry;
+    }
+
+    TRowEraser& eraser_;
+};
+
+// The folder is held once more, as the walk needs it, and must be the one
+// looked at; the walk's own result says what became of it.
+void TRowEraser::EraseFolder(const TIdentity& seen) {
+    uint32_t error = 0;
+    platform::HeldFolder folder = platform::HeldFolder::Hold(row_.path, error);
+    if (!folder.IsHeld()) {
+        if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) {
+            return Finish(TVerdict::kChanged, kChangedReason);
+        }
+        return Finish(TVerdict::kNotErased, platform::ErrorText(error));
+    }
+    if (folder.Identity().device != seen.device || folder.Identity().inode != seen.inode) {
+        return Finish(TVerdict::kChanged, kChangedReason);
+    }
+    // Entries are reported by full path, the folder part as listed; without
+    // a readable current directory a relative one cannot be told.
+    if (row_.path.front() != '/' && platform::GetCurrentDirectory().empty()) {
+        return Finish(TVerdict::kNotErased,
+                      "the current folder cannot be determined, so a relative path cannot be "
+                      "resolved; give the full path");
+    }
+    const std::string path = row_.path.front() == '/' ? row_.path : platform::FullPath(row_.path);
+    TFolderWalker walker(*this);
+    FinishFolder(walk::EraseHeldFolder(folder, path, walker));
+}
+
+void TRowEraser::FinishFolder(const walk::TWalkResult& result) {
+    if (result.removed) {
+        outcome_.verdict =
+            outcome_.warnings.empty() ? TVerdict::kErased : TVerdict::kErasedWithWarnings;
+        return;
+    }
+    if (result.stopped) {
+        return Finish(TVerdict::kStopped, "stopped; the rest of the folder is left as it is");
+    }
+    if (!result.endedBy.empty()) {
+        return Finish(TVerdict::kNotErased,
+                      "the walk ended early (" + result.endedBy + "); the rest is left in place");
+    }
+    const size_t left = result.left;
+    const std::string entries =
+        (left == 1 ? std::string("1 entry") : std::to_string(left) + " entries") +
+        " in it could not be erased";
+    if (result.moved) {
+        const std::string moved = platform::ErrorText(platform::kErrorFolderMoved);
+        return Finish(TVerdict::kNotErased,
+                      moved + (left == 0 ? "; it is left where it went" : "; " + entries));
+    }
+    if (left == 0) {
+        return Finish(TVerdict::kNotErased, "the folder could not be erased and is left in place");
+    }
+    Finish(TVerdict::kNotErased, entries + "; the folder is left in place");
+}
+
+}  // namespace
+
+TOutcome EraseRow(const TRow& row, const TEraseOptions& options, TEraseHandler& handler) {
+    return TRowEraser(row, options, handler).Run();
+}
+
+TOutcome EraseRow(const TRow& row, const TEraseOptions& options) {
+    TEraseHandler quiet;
+    return EraseRow(row, options, quiet);
+}
+
+TRow ListRow(const std::string& path) {
+    TRow row;
+    row.path = path;
+    row.listed = true;
+    row.kind = TRowKind::kFile;
+    uint32_t error = 0;
+    const platform::HeldEntry entry = platform::HeldEntry::Hold(path, error);
+    if (!entry.IsHeld()) return row;
+    row.seen = IdentityOf(entry);
+    if (entry.Kind() == platform::EntryKind::kDirectory) row.kind = TRowKind::kFolder;
+    return row;
+}
+
+uint64_t RowFileSize(const TRow& row) {
+    uint32_t error = 0;
+    const platform::HeldEntry entry = platform::HeldEntry::Hold(row.path, error);
+    if (!entry.IsHeld() || entry.Kind() != platform::EntryKind::kRegular) return 0;
+    if (row.listed && (!row.seen || *row.seen != IdentityOf(entry))) return 0;
+    return static_cast<uint64_t>(entry.Status().size);
+}
+
+}  // namespace erasure
