@@ -12,6 +12,7 @@
 #include "platform/entry.h"
 #include "platform/errors.h"
 #include "platform/folder.h"
+#include "platform/fs.h"
 #include "shred/report_text.h"
 #include "shred/target.h"
 #include "walk/wipe_folder.h"
@@ -182,8 +183,11 @@ class TDryRun {
         if (!root.IsHeld()) return Finish(TVerdict::kNotErased, platform::ErrorText(error));
         platform::CurrentDirectoryGuard back;
         if (!root.Enter(&error)) return Finish(TVerdict::kNotErased, platform::ErrorText(error));
+        // Entries are named by full path, as an erase names them.
+        const std::string path =
+            row_.path.front() == '/' ? row_.path : platform::FullPath(row_.path);
         std::vector<TFrame> frames;
-        frames.push_back(TFrame{row_.path, root.Identity(), {}, 0, false, Clock::now()});
+        frames.push_back(TFrame{path, root.Identity(), {}, 0, false, Clock::now()});
         if (!List(frames.back())) return Finish(TVerdict::kNotErased, kFolderWouldStay);
         while (!frames.empty()) {
             TFrame& frame = frames.back();

@@ -11,6 +11,7 @@
 #include "platform/directory.h"
 #include "platform/extents.h"
 #include "platform/seams.h"
+#include "shred/three_pass.h"
 
 namespace cli {
 namespace {
@@ -112,13 +113,14 @@ TEST_F(ShredCliTest, EachFailedPathGetsOneLineAndTheOthersAreStillErased) {
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
 }
 
+// Standard raises on a file it cannot open; a read-only one is said to be
+// read-only, with the methods that would take it.
 TEST_F(ShredCliTest, ARaisedErrorBecomesTheReason) {
     const std::string file = MakeFile("locked");
     fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     EXPECT_EQ(Run({"--method", "standard", file}), kExitSomeFailed);
-    EXPECT_EQ(err_.str().rfind("rivuva-shred: " + file + ": ", 0), 0u);
-    EXPECT_NE(err_.str().find("access denied"), std::string::npos) << err_.str();
+    EXPECT_EQ(err_.str(), "rivuva-shred: " + file + ": " + shred::kReadOnlyUnderStandard + "\n");
     EXPECT_TRUE(fs::exists(file));
 }
 

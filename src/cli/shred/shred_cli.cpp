@@ -6,7 +6,6 @@
 #include <optional>
 #include <ostream>
 
-#include "cli/shred/erase_folder.h"
 #include "cli/shred/free_space_cli.h"
 #include "cli/shred/name_list.h"
 #include "cli/shred/options.h"
@@ -15,6 +14,7 @@
 #include "erase/report_json.h"
 #include "platform/entry.h"
 #include "platform/errors.h"
+#include "platform/fs.h"
 #include "platform/host.h"
 #include "shred/report_text.h"
 
@@ -82,7 +82,9 @@ class TRunReporter : public erase::TEraseHandler {
 
     void EntryDone(const erase::TEntry& entry) override {
         progress_.End();
-        const bool own = entry.path == rowPath_;
+        // A folder row's own entry carries the folder's full path.
+        const bool own = entry.path == rowPath_ ||
+                         (entry.kind == erase::TEntryKind::kFolder && entry.path == rowFullPath_);
         rowReported_ = rowReported_ || own;
         if (Erased(entry.verdict)) {
             if (entry.kind == erase::TEntryKind::kFolder) {
@@ -107,25 +109,23 @@ class TRunReporter : public erase::TEraseHandler {
     // wants it.
     void BeginRow(const std::string& path, std::optional<std::string> fileSystem) {
         rowPath_ = path;
+        rowFullPath_ = path.empty() || path.front() == '/' ? path : platform::FullPath(path);
         rowFileSystem_ = std::move(fileSystem);
         rowReported_ = false;
     }
 
-    // The row is over: a row none of whose entries was its own (refused,
-    // not found, stopped before it began, a folder the layer reports as a
-    // whole) gets its own line and record.
+    // The row is over: a row that is not erased and had no entry of its
+    // own (refused, not found, stopped before it began, a folder left in
+    // place) gets its own line and record. An erased row always had one.
     void EndRow(const erase::TOutcome& outcome) {
         progress_.End();
-        if (rowReported_) return;
-        if (!outcome.Erased()) {
-            lines_.Failure(outcome.path, outcome.verdict == erase::TVerdict::kNotFound
-                                             ? kNotFound
-                                             : outcome.reason);
-        }
+        if (rowReported_ || outcome.Erased()) return;
+        lines_.Failure(outcome.path,
+                       outcome.verdict == erase::TVerdict::kNotFound ? kNotFound : outcome.reason);
         if (json_) {
             erase::TEntry row;
             row.path = outcome.path;
-            row.kind = erase::TEntryKind::kOther;
+            row.kind = outcome.folder ? erase::TEntryKind::kFolder : erase::TEntryKind::kOther;
             row.verdict = outcome.verdict;
             row.reason = outcome.verdict == erase::TVerdict::kNotFound ? kNotFound : outcome.reason;
             row.leftAs = outcome.leftAs;
@@ -145,6 +145,7 @@ class TRunReporter : public erase::TEraseHandler {
     erase::TJsonReport* json_;
     TRunTotals totals_;
     std::string rowPath_;
+    std::string rowFullPath_;
     std::optional<std::string> rowFileSystem_;
     bool rowReported_ = false;
 };
@@ -178,8 +179,6 @@ bool ErasePath(const std::string& path, TRunContext& context, TRunReporter& repo
     erase::TOutcome outcome;
     if (context.dryRun) {
         outcome = erase::DryRunRow(row, options, reporter);
-    } else if (IsFolderOperand(path)) {
-        outcome = EraseFolderPath(path, context);
     } else {
         outcome = erase::EraseRow(row, options, reporter);
     }
