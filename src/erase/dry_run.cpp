@@ -15,6 +15,7 @@
 #include "platform/fs.h"
 #include "shred/report_text.h"
 #include "shred/target.h"
+#include "shred/three_pass.h"
 #include "walk/wipe_folder.h"
 
 namespace erase {
@@ -101,6 +102,10 @@ class TDryRun {
         } else if (code != platform::kErrorSuccess) {
             entry.verdict = TVerdict::kNotErased;
             entry.reason = shred::DescribeNotErased(report);
+        } else if (options_.method == wmStandard && !options_.wipe.clearReadOnly &&
+                   (target.Entry().Attributes() & platform::kAttrReadOnly) != 0) {
+            entry.verdict = TVerdict::kNotErased;
+            entry.reason = shred::kReadOnlyUnderStandard;
         } else {
             entry.size = static_cast<uint64_t>(target.Entry().Status().size);
             entry.method = options_.method;

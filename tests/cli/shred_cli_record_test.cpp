@@ -423,14 +423,19 @@ TEST_F(ShredRecordTest, ADryRunTouchesNothingAndSaysWhatWouldGo) {
                             {kept + "/c", "would erase"},
                             {kept + "/fifo", "not erased"},
                             {kept, "not erased"},
-                            {file, "would erase"},  // Standard with a read-only mode: not
-                        }));                        // forced, but see below
+                            {file, "not erased"},  // read-only, and Standard without -f
+                        }));
     EXPECT_TRUE(run["dry_run"].boolean);
-    EXPECT_EQ(run["files"].number, 5);
+    EXPECT_EQ(run["files"].number, 4);
     EXPECT_EQ(run["folders"].number, 3);
     EXPECT_NE(out_.str().find(tree + "/sub/b: would erase\n"), std::string::npos);
-    EXPECT_NE(out_.str().find("5 files and 3 folders would be erased"), std::string::npos);
+    EXPECT_NE(out_.str().find("4 files and 3 folders would be erased"), std::string::npos);
     EXPECT_NE(err_.str().find(kept + "/fifo: not a regular file"), std::string::npos) << err_.str();
+
+    // With -f the read-only file would go; still nothing is touched.
+    EXPECT_EQ(Run({"--dry-run", "-f", "-v", "-m", "standard", file}), kExitAllErased);
+    EXPECT_EQ(out_.str().rfind(file + ": would erase\n", 0), 0u) << out_.str();
+    EXPECT_EQ(snapshot(), before);
 }
 
 // Names from a stream, combined with operands: each erased as it is read,
