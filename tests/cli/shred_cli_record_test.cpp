@@ -455,6 +455,23 @@ TEST_F(ShredRecordTest, NamesFromAStream) {
     EXPECT_EQ(Run({"-m", "nsa", "--files0-from=" + listFile}), kExitAllErased) << err_.str();
     EXPECT_FALSE(fs::exists(dir_ / "from-file"));
 
+    // Once stopped, the rest of a list is not read: one line says so.
+    const std::string stopHere = Make("stop-here", std::string(3 << 20, 's'));
+    const std::string notReached = Make("not-reached");
+    std::atomic<int> signal = 0;
+    platform::seams::SetWriteHook([&signal](const std::string& path, int64_t offset, size_t) {
+        if (path.find("stop-here") != std::string::npos && offset > 0) signal = 15;
+        return 0u;
+    });
+    EXPECT_EQ(Run({"-m", "standard", "--files0-from", "-"}, stopHere + '\0' + notReached + '\0',
+                  [&signal] { return signal.load(); }),
+              128 + 15);
+    platform::seams::ResetAll();
+    EXPECT_NE(err_.str().find("rivuva-shred: -: stopped; the list was not read past entry 1\n"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_TRUE(fs::exists(notReached));
+
     // A list that cannot be read stops the run before anything is erased.
     const std::string kept = Make("kept");
     EXPECT_EQ(Run({"--files0-from", (dir_ / "no-list").string(), kept}), kExitSomeFailed);

@@ -197,6 +197,13 @@ bool EraseListed(std::istream& in, const std::string& listName, TRunContext& con
         allErased = false;
     };
     for (;;) {
+        // A list can be long: once stopped, the rest is not read, and one
+        // line says from where.
+        if (context.StopRequested()) {
+            context.lines.Failure(listName, "stopped; the list was not read past entry " +
+                                                std::to_string(list.Number()));
+            return false;
+        }
         switch (list.Next(name)) {
             case TNameList::TNext::kName:
                 if (!ErasePath(name, context, reporter, wantFileSystem, record)) allErased = false;
