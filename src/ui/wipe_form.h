@@ -184,8 +184,9 @@ class TfrmWipe : public QMainWindow {
     void ShowProgress(int position, int percent);
     void CancelRun();
     void AskToStopForClose();
+    void FollowLeftovers(const TRunOutcome& outcome);
     void ShowOutcome(const TRunOutcome& outcome);
-    void SelectRowsOf(const std::vector<TRowFailure>& failures);
+    void SelectRowsLeft(const TRunOutcome& outcome);
 
     // The free-space wipe of one folder's file system.
     void RunFreeSpace(const QString& folder);

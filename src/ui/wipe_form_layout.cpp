@@ -15,6 +15,7 @@
 
 #include "ui/pictures.h"
 #include "ui/texts.h"
+#include "ui/type_delegate.h"
 #include "ui/widgets.h"
 #include "ui/wipe_form.h"
 
@@ -136,6 +137,7 @@ void TfrmWipe::CreateGrid(QWidget* client) {
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->resizeSection(kPathColumn, 588);
     header->resizeSection(kTypeColumn, 100);
+    gvConvert->setItemDelegateForColumn(kTypeColumn, new TTypeDelegate(gvConvert));
 
     QPalette colors = gvConvert->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {

@@ -365,7 +365,7 @@ TEST_F(ShredRecordTest, TheRecordOfAMixedRunFollowsTheSchema) {
     EXPECT_EQ(run["folders"].number, 1);
     EXPECT_EQ(run["bytes"].number, 5000 + 5000 + 1 + 5);
     EXPECT_EQ(run["warnings"].number, 1);
-    EXPECT_EQ(run["failures"].number, 3);  // fifo, missing, big
+    EXPECT_EQ(run["failures"].number, 4);  // fifo, missing, big, the list not read further
     EXPECT_EQ(run["operands"].number, 7);
     EXPECT_TRUE(run["stopped"].boolean);
     EXPECT_EQ(run["exit_status"].number, 130);

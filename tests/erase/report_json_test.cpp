@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-namespace erase {
+namespace erasure {
 namespace {
 
 // Names are bytes: what is valid UTF-8 is kept, control characters are
@@ -109,4 +109,4 @@ TEST(ReportJsonTest, ADryRunSaysWouldErase) {
 }
 
 }  // namespace
-}  // namespace erase
+}  // namespace erasure
