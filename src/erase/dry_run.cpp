@@ -183,6 +183,7 @@ class TDryRun {
     }
 
     void CheckFolderRow() {
+        outcome_.folder = true;
         uint32_t error = 0;
         const platform::HeldFolder root = platform::HeldFolder::Hold(row_.path, error);
         if (!root.IsHeld()) return Finish(TVerdict::kNotErased, platform::ErrorText(error));
@@ -221,7 +222,9 @@ class TDryRun {
             }
             const bool left = frame.left;
             frames.pop_back();
-            Record(folder);
+            // As in an erase, a folder that stays is told by what it holds
+            // (and, for the row's own folder, by the row's line).
+            if (!left) Record(folder);
             if (frames.empty()) {
                 return Finish(folder.verdict, folder.reason);
             }

@@ -38,7 +38,7 @@ TEntryKind EntryKindOf(platform::EntryKind kind) {
 }
 
 TIdentity IdentityOf(const platform::HeldEntry& entry) {
-    return {entry.Status().device, entry.Status().inode};
+    return {entry.Status().device, entry.Status().inode, entry.Status().birth};
 }
 
 class TRowEraser {
@@ -285,7 +285,7 @@ void TRowEraser::EraseFolder(const TIdentity& seen) {
         }
         return Finish(TVerdict::kNotErased, platform::ErrorText(error));
     }
-    if (TIdentity{folder.Identity().device, folder.Identity().inode} != seen) {
+    if (folder.Identity().device != seen.device || folder.Identity().inode != seen.inode) {
         return Finish(TVerdict::kChanged, kChangedReason);
     }
     // Entries are reported by full path, the folder part as listed; without
