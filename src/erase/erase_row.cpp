@@ -314,12 +314,18 @@ void TRowEraser::FinishFolder(const walk::TWalkResult& result) {
                       "the walk ended early (" + result.endedBy + "); the rest is left in place");
     }
     const size_t left = result.left;
+    const std::string entries =
+        (left == 1 ? std::string("1 entry") : std::to_string(left) + " entries") +
+        " in it could not be erased";
+    if (result.moved) {
+        const std::string moved = platform::ErrorText(platform::kErrorFolderMoved);
+        return Finish(TVerdict::kNotErased,
+                      moved + (left == 0 ? "; it is left where it went" : "; " + entries));
+    }
     if (left == 0) {
         return Finish(TVerdict::kNotErased, "the folder could not be erased and is left in place");
     }
-    Finish(TVerdict::kNotErased,
-           (left == 1 ? std::string("1 entry") : std::to_string(left) + " entries") +
-               " in it could not be erased; the folder is left in place");
+    Finish(TVerdict::kNotErased, entries + "; the folder is left in place");
 }
 
 }  // namespace

@@ -94,6 +94,25 @@ std::vector<TRowCase> MakeCases() {
                          EXPECT_EQ(ReadFile(work / "shared" / "a-moved" / "secret"),
                                    "listed content");
                      }});
+    cases.push_back({"FolderRowSwappedForALink", wmMilitary,
+                     [](const fs::path& work) {
+                         WriteFile(work / "shared" / "a" / "listed", "listed content");
+                         WriteFile(work / "outside" / "kept", "outside content");
+                         return (work / "shared" / "a").string();
+                     },
+                     [](const fs::path& work) {
+                         fs::rename(work / "shared" / "a", work / "shared" / "a-moved");
+                         fs::create_directory_symlink(work / "outside", work / "shared" / "a");
+                     },
+                     nullptr, false, false, TVerdict::kChanged, "changed since it was listed",
+                     "rivuva-shred: {row}: changed since it was listed\n",
+                     "Not erased:\n{row}: changed since it was listed",
+                     [](const fs::path& work) {
+                         EXPECT_EQ(ReadFile(work / "outside" / "kept"), "outside content");
+                         EXPECT_TRUE(fs::is_symlink(work / "shared" / "a"));
+                         EXPECT_EQ(ReadFile(work / "shared" / "a-moved" / "listed"),
+                                   "listed content");
+                     }});
     cases.push_back(
         {"MovedAsideFile", wmMilitary,
          [](const fs::path& work) {
@@ -118,29 +137,27 @@ std::vector<TRowCase> MakeCases() {
          "rivuva-shred: {row}: changed since it was listed\n",
          "Not erased:\n{row}: changed since it was listed",
          [](const fs::path& work) { EXPECT_EQ(ReadFile(work / "file"), "another file"); }});
-    cases.push_back({"WalkWithTheFolderMovedAway", wmStandard,
-                     [](const fs::path& work) {
-                         WriteFile(work / "tree" / "locked", "locked");
-                         MakeReadOnly(work / "tree" / "locked");
-                         for (const char* name : {"f1", "f2", "f3", "f4"})
-                             WriteFile(work / "tree" / name, name);
-                         return (work / "tree").string();
-                     },
-                     nullptr,
-                     [](const fs::path& work) { fs::rename(work / "tree", work / "tree-moved"); },
-                     false, false, TVerdict::kNotErased,
-                     "2 entries in it could not be erased; the folder is left in place",
-                     "rivuva-shred: {row}/locked: " + kReadOnly +
-                         "\nrivuva-shred: {row}: the folder was moved away while it was erased\n"
-                         "rivuva-shred: {row}: {reason}\n",
-                     "Not erased:\n{row}: {reason}\n    {row}/locked: " + kReadOnly +
-                         "\n    {row}: the folder was moved away while it was erased",
-                     [](const fs::path& work) {
-                         EXPECT_EQ(ReadFile(work / "tree-moved" / "locked"), "locked");
-                         for (const char* name : {"f1", "f2", "f3", "f4"}) {
-                             EXPECT_FALSE(fs::exists(work / "tree-moved" / name)) << name;
-                         }
-                     }});
+    cases.push_back(
+        {"WalkWithTheFolderMovedAway", wmStandard,
+         [](const fs::path& work) {
+             WriteFile(work / "tree" / "locked", "locked");
+             MakeReadOnly(work / "tree" / "locked");
+             for (const char* name : {"f1", "f2", "f3", "f4"})
+                 WriteFile(work / "tree" / name, name);
+             return (work / "tree").string();
+         },
+         nullptr, [](const fs::path& work) { fs::rename(work / "tree", work / "tree-moved"); },
+         false, false, TVerdict::kNotErased,
+         "the folder was moved away while it was erased; 1 entry in it could not "
+         "be erased",
+         "rivuva-shred: {row}/locked: " + kReadOnly + "\nrivuva-shred: {row}: {reason}\n",
+         "Not erased:\n{row}: {reason}\n    {row}/locked: " + kReadOnly,
+         [](const fs::path& work) {
+             EXPECT_EQ(ReadFile(work / "tree-moved" / "locked"), "locked");
+             for (const char* name : {"f1", "f2", "f3", "f4"}) {
+                 EXPECT_FALSE(fs::exists(work / "tree-moved" / name)) << name;
+             }
+         }});
     cases.push_back({"ReadOnlyFileInAFolder", wmStandard,
                      [](const fs::path& work) {
                          WriteFile(work / "repo" / "objects" / "ab" / "locked", "object");
