@@ -480,6 +480,18 @@ TEST_F(ShredRecordTest, NamesFromAStream) {
     EXPECT_TRUE(fs::exists(kept));
 }
 
+// A record kept inside a folder it erases is erased with it: a failure,
+// never a run that says it kept a record.
+TEST_F(ShredRecordTest, ARecordErasedWithThePathsIsAFailure) {
+    WriteFile(dir_ / "folder" / "file", "x");
+    const std::string folder = (dir_ / "folder").string();
+    EXPECT_EQ(Run({"-m", "nsa", "--report", folder + "/record.jsonl", folder}), kExitSomeFailed);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(err_.str(),
+              "rivuva-shred: " + folder +
+                  "/record.jsonl: erased with the paths it records; no record is kept\n");
+}
+
 // A report file is never written through a link planted under its name.
 TEST_F(ShredRecordTest, TheReportFileIsNotWrittenThroughALink) {
     const std::string target = Make("target", "kept");

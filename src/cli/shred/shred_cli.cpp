@@ -428,7 +428,10 @@ int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::os
     bool allWritten = Written(out, err, "standard output");
     if (reportStream == &reportFile) {
         if (!reportFile.Close()) {
-            err << kProgram << ": " << Printable(options.report) << ": write error\n";
+            err << kProgram << ": " << Printable(options.report) << ": "
+                << (reportFile.Unnamed() ? "erased with the paths it records; no record is kept"
+                                         : "write error")
+                << '\n';
             allWritten = false;
         }
     }
