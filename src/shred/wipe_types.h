@@ -30,6 +30,12 @@ struct TMethodFlags {
 using TWipeProgressEvent = std::function<void(int32_t position, bool& cancel)>;
 using TPassProgressEvent =
     std::function<void(int32_t passesDone, int32_t passesTotal, bool& cancel)>;
+// Bytes written in one pass over the file as it was when the pass began:
+// pass (1-based) of passes, done of size, after every chunk, whatever the
+// method. What a writer appends meanwhile and is overwritten afterwards is
+// not counted. It reports only: there is no cancel here.
+using TBytesProgressEvent =
+    std::function<void(int32_t pass, int32_t passes, int64_t done, int64_t size)>;
 
 // What a caller may ask of one file beyond the method and the callbacks.
 struct TWipeOptions {
@@ -46,6 +52,11 @@ struct TWipeOptions {
     // Device and inode the name must still lead to when it is held; a name
     // that leads elsewhere is refused untouched (TWipeReport::changed).
     std::optional<std::pair<uint64_t, uint64_t>> expected;
+    // Progress in bytes, the same for every method (may be empty).
+    TBytesProgressEvent onBytes;
+    // Clear a read-only mode before Standard writes (Military and NSA always
+    // do); the mode comes back when the file stays.
+    bool clearReadOnly = false;
 };
 
 // What became of one file, for the reports of the callers.
