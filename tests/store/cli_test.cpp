@@ -226,7 +226,7 @@ TEST(StoreCli, WhatChangesTheFile) {
         args.insert(args.end(), change.begin(), change.end());
         const Result result = RunTool(args);
         EXPECT_EQ(result.code, 1) << change[0];
-        EXPECT_EQ(result.out, "rivuva-store: " + plain + ": cannot save: access denied\n");
+        EXPECT_EQ(result.out, "rivuva-store: " + plain + ": cannot save: Permission denied\n");
     }
     EXPECT_EQ(store_test::ReadAll(plain), kept);
     // Reading a store one may not write is no failure: nothing is written.
@@ -314,7 +314,7 @@ TEST(StoreCli, PassPhrasesFromDescriptors) {
 
     const Result closed = RunTool({"--password-fd", "9", file, "dump"});
     EXPECT_EQ(closed.code, 2);
-    EXPECT_EQ(closed.out, "rivuva-store: --password-fd 9: invalid handle\n");
+    EXPECT_EQ(closed.out, "rivuva-store: --password-fd 9: Bad file descriptor\n");
     const Result word = RunTool({"--password-fd", "x", file, "dump"});
     EXPECT_EQ(word.code, 2);
     EXPECT_EQ(word.out, "rivuva-store: --password-fd: not a descriptor: x\n");
