@@ -12,12 +12,26 @@ inline const QString kVersionText = QStringLiteral("Version 1.0");
 inline const QString kFileType = QStringLiteral("File");
 inline const QString kFolderType = QStringLiteral("Folder");
 
+// The method selector's entries, in the order of the stored index (1, 2, 3),
+// each saying what the method does, and a hint with the whole story.
+inline constexpr int kStandardIndex = 0;
+inline constexpr int kMilitaryIndex = 1;
+inline constexpr int kNsaIndex = 2;
 inline const QString kStandardText =
-    QStringLiteral("Standard (3 overwrite passes; secure and slow)");
-inline const QString kMilitaryText = QStringLiteral(
-    "Military Standard \"DoD 5220.22-M\" (7 overwrite passes; very secure and very slow)");
+    QStringLiteral("Standard: 3 overwrite passes (zeros, ones, random data)");
+inline const QString kMilitaryText =
+    QStringLiteral("Military: 20 random renames, 7 overwrite passes, truncation");
 inline const QString kNsaText =
-    QStringLiteral("NSA Standard (7 overwrite passes; very secure and very slow)");
+    QStringLiteral("NSA: the content scrambled once in place with AES-192");
+inline const QString kStandardHint = QStringLiteral(
+    "Overwrites the whole file three times, with zeros, ones and random bytes, flushing each "
+    "pass to the disk, then deletes it.");
+inline const QString kMilitaryHint = QStringLiteral(
+    "Renames the file twenty times to random names, overwrites it seven times (FF, 00, FF, 00, "
+    "FF, 00, F6) through a write-through handle, cuts it to zero length and deletes it.");
+inline const QString kNsaHint = QStringLiteral(
+    "Replaces the content in place, once, with its AES-192 encryption under a key made from a "
+    "fresh random salt, then deletes the file. One pass: the quickest method.");
 
 inline const QString kAddSomethingMessage = QStringLiteral("Please add files or folders to erase!");
 inline const QString kConfirmCaption = QStringLiteral("Confirm");

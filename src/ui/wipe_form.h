@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -21,6 +23,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class QTextBrowser;
 class QToolButton;
 
 namespace store {
@@ -29,6 +32,7 @@ class TQxRegister;
 
 namespace ui {
 
+class TDesignArea;
 class TDialogs;
 class TProgressBox;
 
@@ -46,11 +50,20 @@ struct TWipeFormSetup {
     TWipeDispatch dispatch;
     // Empty: the shredding engine's free-space wipe.
     TFreeSpaceWipe freeSpaceWipe;
+    // The font's dots per inch the layout scales by; 0: the screen's.
+    qreal fontDpi = 0;
+    // The screen area the window must fit in; empty: the screen's available
+    // area.
+    QRect availableArea;
 };
 
 class TfrmWipe : public QMainWindow {
     Q_OBJECT
   public:
+    // The frame assumed until a window manager has drawn one.
+    static constexpr int kAssumedBorder = 4;
+    static constexpr int kAssumedTitleBar = 32;
+
     // dialogs must outlive the window. Loads the method choice before the
     // window is first shown; a store error is shown in an error box.
     explicit TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup = {}, QWidget* parent = nullptr);
@@ -73,12 +86,19 @@ class TfrmWipe : public QMainWindow {
     TProgressBox* ProgressBox() const { return progressBox_; }
 
     const TMethodFlags& MethodFlags() const { return flags_; }
+    // The help window once Help > Contents was chosen; null before.
+    QWidget* HelpWindow() const { return helpWindow_; }
     // Whether every file a run erases is read back and compared afterwards.
     bool VerifyAfterErasing() const { return verify_; }
     TEraseList& EraseList() { return list_; }
     // The settings file the next load or save uses; empty when there is none.
     std::string SettingsPath() const;
     int SelectedCount() const;
+
+    // Lists paths given on the command line or by a second start (absolute,
+    // native bytes), kind from the disk, and brings the window forward.
+    // During a run they wait until it is over.
+    void ListPathsFromOutside(const std::vector<std::string>& paths);
 
     // Commands.
     QAction* ActaddURL;
@@ -92,6 +112,8 @@ class TfrmWipe : public QMainWindow {
     QAction* Order1;
     QAction* About1;
     QAction* Close1;
+    QAction* actHelpContents;  // F1
+    QAction* actSelectAll;     // Ctrl+A, wherever the focus is in the window
 
     // Visible controls.
     QWidget* pelToolbar;
@@ -121,6 +143,8 @@ class TfrmWipe : public QMainWindow {
     void Order1Click();
     void About1Click();
     void Close1Click();
+    // Help > Contents (F1): the help page in a window of its own.
+    void HelpContentsClick();
     void completeactionChange();
     void actVerifyChange(bool checked);
     // Runs every update handler; the window calls it whenever the list or
@@ -136,10 +160,13 @@ class TfrmWipe : public QMainWindow {
 
   private:
     void CreateActions();
-    void CreateToolbar(QWidget* client);
-    void CreateGrid(QWidget* client);
-    void CreateMethodSelector(QWidget* client);
-    void CreateMenus();
+    void CreateToolbar(TDesignArea* client);
+    void CreateGrid(TDesignArea* client);
+    void CreateMethodSelector(TDesignArea* client);
+    void CreateMenus(qreal scale);
+    void NameControls();
+    void FitToScreen(QRect available);
+    QRect AvailableArea() const;
     void Bind(QAction* action, void (TfrmWipe::*handler)());
     void UpdateEraseButton();
 
@@ -195,6 +222,11 @@ class TfrmWipe : public QMainWindow {
 
     void CentreOnScreen();
 
+    // Paths from outside the dialogs: folders as "Folder" rows, anything
+    // else as "File" rows.
+    void ListFromDisk(const QStringList& paths);
+    void ListWaitingPaths();
+
     TDialogs& dialogs_;
     TEraseList list_;
     TEraseSelection* selection_ = nullptr;  // gvConvert's, owned by it
@@ -216,6 +248,9 @@ class TfrmWipe : public QMainWindow {
     // 0 before the first show, 1 centred without a frame, 2 centred again
     // once the window manager had framed the window.
     int centring_ = 0;
+    QStringList waitingPaths_;  // arrived during a run
+    QRect availableArea_;       // empty: the screen's
+    QWidget* helpWindow_ = nullptr;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

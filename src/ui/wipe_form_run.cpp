@@ -216,8 +216,6 @@ void TfrmWipe::dragEnterEvent(QDragEnterEvent* event) {
     }
 }
 
-// Folders become "Folder" rows and everything else "File" rows, in the order
-// dropped, under the duplicate rule of Add Files and Add Folder.
 void TfrmWipe::dropEvent(QDropEvent* event) {
     const QStringList paths = LocalPaths(event->mimeData());
     if (Busy() || paths.isEmpty()) {
@@ -225,18 +223,7 @@ void TfrmWipe::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    QStringList batch;
-    bool batchOfFolders = false;
-    for (const QString& path : paths) {
-        const bool folder = platform::DirectoryExists(NativePath(path));
-        if (folder != batchOfFolders && !batch.isEmpty()) {
-            list_.AddPaths(batch, batchOfFolders ? kFolderType : kFileType);
-            batch.clear();
-        }
-        batchOfFolders = folder;
-        batch << path;
-    }
-    list_.AddPaths(batch, batchOfFolders ? kFolderType : kFileType);
+    ListFromDisk(paths);
 }
 
 }  // namespace ui

@@ -103,8 +103,11 @@ class WindowTest : public ::testing::Test {
     // Runs check on this thread while the worker waits at the gate, after
     // what the worker sent before it got there has arrived; then lets the
     // worker go on.
+    // A timer of 1 ms, not 0: a zero timer is a posted event, and the events
+    // the worker posts after the pass over posted events began would wait
+    // until that pass is over.
     void DuringRun(std::function<void()> check) {
-        QTimer::singleShot(0, [this, check = std::move(check)] {
+        QTimer::singleShot(1, [this, check = std::move(check)] {
             struct TLetGo {
                 TGate& gate;
                 ~TLetGo() { gate.Release(); }
