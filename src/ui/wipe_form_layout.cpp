@@ -34,9 +34,10 @@ constexpr QSize kSmallestClient(480, 300);
 
 // The toolbar buttons take no focus: each one's command is on a menu, which
 // the keyboard reaches.
-QToolButton* AddGlowButton(QWidget* panel, const QString& picture) {
+QToolButton* AddGlowButton(QWidget* panel, const QString& picture, int iconSize) {
     auto* button = new QToolButton(panel);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(iconSize, iconSize));
     button->setAutoRaise(true);
     button->setIcon(Picture(picture));
     button->setFocusPolicy(Qt::NoFocus);
@@ -105,19 +106,20 @@ void TfrmWipe::CreateToolbar(TDesignArea* client) {
     pelToolbar->setStyleSheet(QString::fromUtf8(kGlowButtonStyle));
     client->Place(pelToolbar, {0, 0, kClientWidth, kToolbarHeight}, TDesignArea::kGrowWidth);
 
-    AdvGlowButton2 = AddGlowButton(pelToolbar, QStringLiteral("add-files"));
+    AdvGlowButton2 = AddGlowButton(pelToolbar, QStringLiteral("add-files"), client->Scaled(24));
     AdvGlowButton2->setDefaultAction(ActaddURL);
-    AdvGlowButton3 = AddGlowButton(pelToolbar, QStringLiteral("add-folder"));
+    AdvGlowButton3 = AddGlowButton(pelToolbar, QStringLiteral("add-folder"), client->Scaled(24));
     AdvGlowButton3->setDefaultAction(actAddFiles);
-    AdvGlowButton1 = AddGlowButton(pelToolbar, QStringLiteral("delete-listing"));
+    AdvGlowButton1 =
+        AddGlowButton(pelToolbar, QStringLiteral("delete-listing"), client->Scaled(24));
     AdvGlowButton1->setDefaultAction(actDelSelected);
     AdvGlowButton1->setMenu(PopupMenu);
     AdvGlowButton1->setPopupMode(QToolButton::MenuButtonPopup);
-    AdvGlowButton5 = AddGlowButton(pelToolbar, QStringLiteral("website"));
+    AdvGlowButton5 = AddGlowButton(pelToolbar, QStringLiteral("website"), client->Scaled(24));
     AdvGlowButton5->setText(tr("Website"));
     AdvGlowButton5->setToolTip(tr("Website"));
     connect(AdvGlowButton5, &QToolButton::clicked, this, &TfrmWipe::Order1Click);
-    AdvGlowButton4 = AddGlowButton(pelToolbar, QStringLiteral("about"));
+    AdvGlowButton4 = AddGlowButton(pelToolbar, QStringLiteral("about"), client->Scaled(24));
     AdvGlowButton4->setText(tr("About"));
     AdvGlowButton4->setToolTip(tr("About"));
     connect(AdvGlowButton4, &QToolButton::clicked, this, &TfrmWipe::About1Click);
