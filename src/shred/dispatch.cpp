@@ -22,6 +22,30 @@ TWipeProgressEvent WatchingStop(const TWipeProgressEvent& onProgress, const TTar
     };
 }
 
+// NSA's one pass reports a percentage; a caller counting bytes gets them
+// from it.
+TWipeProgressEvent CountingBytes(const TWipeProgressEvent& onProgress, const TTarget& target,
+                                 int64_t size) {
+    if (!target.Options().onBytes) return onProgress;
+    return [&onProgress, &target, size](int32_t position, bool& cancel) {
+        target.Wrote(1, 1, size / 100 * position + size % 100 * position / 100, size);
+        if (onProgress) onProgress(position, cancel);
+    };
+}
+
+// Standard refuses a read-only file unless the caller asks to clear the
+// mode first, through the held handle; the mode comes back when the file
+// stays.
+bool RunStandard(TTarget& target, const TPassProgressEvent& onPassProgress) {
+    if (!target.Options().clearReadOnly) return WipeStandard(target, onPassProgress);
+    platform::HeldEntry& entry = target.Entry();
+    const uint32_t keptMode = entry.Status().mode;
+    entry.SetAttributes(0);
+    const bool ok = WipeStandard(target, onPassProgress);
+    if (!ok) entry.RestoreMode(keptMode);
+    return ok;
+}
+
 std::string StoppedAt(int32_t percent, const std::string& what) {
     return "at " + std::to_string(percent) + "%; the file is left " + what;
 }
@@ -49,12 +73,14 @@ bool WipeFile(const TMethodFlags& flags, const std::string& path,
         return target.RemoveDestroyed("a link");
     }
     if (refused != platform::kErrorSuccess) return false;
-    if (flags.rdStandard) return WipeStandard(target, onPassProgress);
+    if (flags.rdStandard) return RunStandard(target, onPassProgress);
 
     int32_t lastPosition = 0;
     const TWipeProgressEvent onProgress = WatchingStop(onWipeProgress, target, lastPosition);
+    const TWipeProgressEvent onScramble =
+        CountingBytes(onProgress, target, target.Entry().Status().size);
     const bool ok = flags.rdMilitary ? WipeMilitary(target, onProgress) == kSevenPassDone
-                                     : WipeNSA(target, onProgress);
+                                     : WipeNSA(target, onScramble);
     if (!ok && report.stopped == false && target.StopRequested()) {
         target.Stopped(StoppedAt(
             lastPosition, report.leftAs.empty() ? "in place, partly destroyed"

@@ -83,10 +83,11 @@ int32_t ProgressAfter(int64_t written, int64_t size, int32_t progressOffset) {
 }
 
 // Writes [from, to) with the pass's fill byte. Reports before every chunk
-// only for the first coverage of the file (report), not for growth.
+// only for the first coverage of the file (report), not for growth; the
+// bytes of pass number (1-based) go to target after every chunk.
 int32_t RunPass(platform::File& file, uint8_t* buffer, int64_t from, int64_t to, const TPass& pass,
-                int32_t& progress, const TWipeProgressEvent& onProgress, bool report,
-                bool& cancel) {
+                int32_t number, int32_t& progress, const TWipeProgressEvent& onProgress,
+                bool report, bool& cancel, const TTarget& target) {
     std::memset(buffer, pass.fill, kSevenPassChunkSize);
     if (!file.Seek(from)) return kSevenPassIoFailed;
     const int64_t size = to - from;
@@ -98,7 +99,10 @@ int32_t RunPass(platform::File& file, uint8_t* buffer, int64_t from, int64_t to,
             static_cast<size_t>(std::min<int64_t>(kSevenPassChunkSize, size - written));
         if (file.Write(buffer, chunk) != static_cast<int64_t>(chunk)) return kSevenPassIoFailed;
         written += static_cast<int64_t>(chunk);
-        if (report) progress = ProgressAfter(written, size, pass.progressOffset);
+        if (report) {
+            progress = ProgressAfter(written, size, pass.progressOffset);
+            target.Wrote(number, static_cast<int32_t>(kPasses.size()), written, size);
+        }
     }
     return file.Flush() ? kSevenPassDone : kSevenPassIoFailed;
 }
@@ -110,13 +114,14 @@ constexpr int kGrowthRounds = 3;
 // The seven passes over [0, size), then over whatever was appended while
 // they ran.
 int32_t RunPasses(platform::File& file, uint8_t* buffer, int64_t size,
-                  const TWipeProgressEvent& onProgress, bool& cancel) {
+                  const TWipeProgressEvent& onProgress, bool& cancel, const TTarget& target) {
     int32_t progress = 0;
     int64_t from = 0;
     for (int round = 0; round <= kGrowthRounds; ++round) {
-        for (const TPass& pass : kPasses) {
+        for (size_t k = 0; k < kPasses.size(); ++k) {
             const int32_t code =
-                RunPass(file, buffer, from, size, pass, progress, onProgress, round == 0, cancel);
+                RunPass(file, buffer, from, size, kPasses[k], static_cast<int32_t>(k + 1), progress,
+                        onProgress, round == 0, cancel, target);
             if (code != kSevenPassDone) return code;
         }
         const int64_t now = file.Size();
@@ -166,7 +171,7 @@ int32_t OverwriteHeld(TTarget& target, const TWipeProgressEvent& onProgress, boo
     }
     target.MapBeforeOverwrite(file);
     try {
-        const int32_t code = RunPasses(file, buffer.get(), size, onProgress, cancel);
+        const int32_t code = RunPasses(file, buffer.get(), size, onProgress, cancel, target);
         if (code == kSevenPassIoFailed) {
             target.NotErased("cannot overwrite the file", file.LastError());
         }

@@ -45,6 +45,12 @@ uint32_t TTarget::Hold(const std::string& path) {
                       : platform::ErrorText(error));
         return error;
     }
+    if (options_.expected &&
+        *options_.expected != std::make_pair(entry_.Status().device, entry_.Status().inode)) {
+        if (report_) report_->changed = true;
+        NotErased(platform::ErrorText(platform::kErrorEntryReplaced));
+        return platform::kErrorEntryReplaced;
+    }
     if (const uint32_t code = RefusalCode(entry_.Kind()); code != platform::kErrorSuccess) {
         NotErased(RefusalOf(entry_));
         return code;

@@ -33,6 +33,10 @@ class TTarget {
     platform::HeldEntry& Entry() { return entry_; }
     const TWipeOptions& Options() const { return options_; }
     bool StopRequested() const { return options_.stopRequested && options_.stopRequested(); }
+    // Passes the bytes written in a pass on to the caller's onBytes.
+    void Wrote(int32_t pass, int32_t passes, int64_t done, int64_t size) const {
+        if (options_.onBytes) options_.onBytes(pass, passes, done, size);
+    }
 
     // Records the outcome for the caller's report (no-ops without one).
     void Erased();

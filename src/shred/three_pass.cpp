@@ -82,6 +82,8 @@ bool WritePass(platform::File& file, int64_t from, int64_t to, TPassPatterns& pa
         written = file.Write(pattern.data() + offset, length) == static_cast<int64_t>(length);
         left -= static_cast<int64_t>(length);
         offset = 0;
+        // Growth (from > 0) is not part of the pass the caller counts.
+        if (written && target && from == 0) target->Wrote(pass + 1, total, to - left, to);
         PumpIfDue(mark);
     }
     if (written && file.Flush()) {

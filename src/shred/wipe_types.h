@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 // The numbers are the ones stored as "WipingMethod" in the settings file.
 enum TWipingMethod : int32_t { wmStandard = 1, wmMilitary = 2, wmNSA = 3 };
@@ -28,6 +30,12 @@ struct TMethodFlags {
 using TWipeProgressEvent = std::function<void(int32_t position, bool& cancel)>;
 using TPassProgressEvent =
     std::function<void(int32_t passesDone, int32_t passesTotal, bool& cancel)>;
+// Bytes written in one pass over the file as it was when the pass began:
+// pass (1-based) of passes, done of size, after every chunk, whatever the
+// method. What a writer appends meanwhile and is overwritten afterwards is
+// not counted. It reports only: there is no cancel here.
+using TBytesProgressEvent =
+    std::function<void(int32_t pass, int32_t passes, int64_t done, int64_t size)>;
 
 // What a caller may ask of one file beyond the method and the callbacks.
 struct TWipeOptions {
@@ -41,6 +49,14 @@ struct TWipeOptions {
     // Polled before every chunk a method writes; true ends the file like a
     // cancel request from a callback.
     std::function<bool()> stopRequested;
+    // Device and inode the name must still lead to when it is held; a name
+    // that leads elsewhere is refused untouched (TWipeReport::changed).
+    std::optional<std::pair<uint64_t, uint64_t>> expected;
+    // Progress in bytes, the same for every method (may be empty).
+    TBytesProgressEvent onBytes;
+    // Clear a read-only mode before Standard writes (Military and NSA always
+    // do); the mode comes back when the file stays.
+    bool clearReadOnly = false;
 };
 
 // What became of one file, for the reports of the callers.
@@ -50,4 +66,5 @@ struct TWipeReport {
     std::string cause;     // why it was not erased, with the system's error text
     std::string leftAs;    // the path it is left under, when a method renamed it
     std::string warning;   // erased, but something the user should know
+    bool changed = false;  // the name led to another file than expected; nothing was touched
 };

@@ -92,6 +92,59 @@ TEST_P(DispatchTest, ReadOnlyFiles) {
     }
 }
 
+// Asked to, Standard clears the read-only mode as the others do; a file it
+// then keeps gets its mode back.
+TEST_P(DispatchTest, ClearReadOnlyLetsEveryMethodEraseAReadOnlyFile) {
+    const fs::path file = Path("locked");
+    WriteFile(file, SampleContent(3000));
+    MakeReadOnly(file);
+    TWipeOptions options;
+    options.clearReadOnly = true;
+    TWipeReport report;
+    EXPECT_TRUE(WipeFile(Flags(), file.string(), nullptr, nullptr, options, report))
+        << report.cause;
+    EXPECT_TRUE(ListFolder(dir_).empty());
+}
+
+// Every method reports its bytes the same way: each pass from its start to
+// the whole size, never back within a pass, passes counted from 1.
+TEST_P(DispatchTest, BytesArePassedOnForEveryPass) {
+    const int32_t expectedPasses = GetParam().method == wmStandard   ? 3
+                                   : GetParam().method == wmMilitary ? 7
+                                                                     : 1;
+    const int64_t size = static_cast<int64_t>(2 * GetParam().chunkSize + 1234);
+    WriteFile(Path("victim"), SampleContent(static_cast<size_t>(size)));
+    struct TCall {
+        int32_t pass, passes;
+        int64_t done, size;
+    };
+    std::vector<TCall> calls;
+    TWipeOptions options;
+    options.onBytes = [&calls](int32_t pass, int32_t passes, int64_t done, int64_t total) {
+        calls.push_back({pass, passes, done, total});
+    };
+    TWipeReport report;
+    ASSERT_TRUE(WipeFile(Flags(), Path("victim").string(), nullptr, nullptr, options, report));
+    ASSERT_FALSE(calls.empty());
+    int32_t pass = 1;
+    int64_t done = 0;
+    for (const TCall& call : calls) {
+        EXPECT_EQ(call.passes, expectedPasses);
+        EXPECT_EQ(call.size, size);
+        ASSERT_TRUE(call.pass == pass || call.pass == pass + 1) << call.pass << " after " << pass;
+        if (call.pass == pass + 1) {
+            EXPECT_EQ(done, size) << "pass " << pass << " did not reach the end";
+            pass = call.pass;
+            done = 0;
+        }
+        EXPECT_GE(call.done, done);
+        EXPECT_LE(call.done, size);
+        done = call.done;
+    }
+    EXPECT_EQ(pass, expectedPasses);
+    EXPECT_EQ(done, size);
+}
+
 TEST_P(DispatchTest, LeavesFoldersFifosAndMissingPathsAndReportsFailure) {
     fs::create_directory(Path("folder"));
     WriteFile(Path("folder/inside"), "kept");
