@@ -70,6 +70,7 @@ class TRowFolderHandler : public walk::TWalkHandler {
 TEraseRun::TEraseRun(TSetup setup, std::vector<TRunRow> rows, QObject* parent)
     : QObject(parent), setup_(std::move(setup)), rows_(std::move(rows)) {
     options_.verify = setup_.verify;
+    options_.onBytes = setup_.onBytes;
     options_.stopRequested = [this] { return StopRequested(); };
     outcome_.rows = static_cast<int>(rows_.size());
 }

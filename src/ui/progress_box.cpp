@@ -52,6 +52,9 @@ TProgressBox::TProgressBox(QWidget* parent)
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("Position"));
     bar_->setRange(0, 100);
+    pass_ = new QLabel(this);
+    pass_->setObjectName(QStringLiteral("Pass"));
+    pass_->hide();
     bytes_ = new QLabel(this);
     bytes_->setObjectName(QStringLiteral("Bytes"));
     elapsed_ = new QLabel(this);
@@ -64,6 +67,7 @@ TProgressBox::TProgressBox(QWidget* parent)
     column->addWidget(path_);
     column->addWidget(item_);
     column->addWidget(bar_);
+    column->addWidget(pass_);
     column->addWidget(bytes_);
     column->addWidget(elapsed_);
     column->addWidget(left_);
@@ -84,6 +88,9 @@ TProgressBox::TProgressBox(QWidget* parent)
 void TProgressBox::Start() {
     total_ = doneBefore_ = fileSize_ = fileDone_ = 0;
     percent_ = 0;
+    byFigures_ = false;
+    pass_->clear();
+    pass_->hide();
     fullPath_.clear();
     path_->clear();
     item_->clear();
@@ -117,6 +124,7 @@ void TProgressBox::SetFile(const QString& path, qint64 size) {
     percent_ = 0;
     path_->setText(path_->fontMetrics().elidedText(path, Qt::ElideMiddle, kPathWidth));
     path_->setToolTip(path);
+    if (byFigures_) return;
     bar_->setValue(0);
     ShowBytes();
 }
@@ -129,6 +137,7 @@ void TProgressBox::AddToTotal(qint64 bytes) {
 // The clock is shown afresh with every new position too, so that it always
 // agrees with the rate beside it.
 void TProgressBox::SetPosition(int percent) {
+    if (byFigures_) return;
     percent_ = qBound(0, percent, 100);
     fileDone_ = fileSize_ * percent_ / 100;
     bar_->setValue(percent_);
@@ -154,6 +163,24 @@ void TProgressBox::SetTimeLeft(qint64 seconds) {
     left_->show();
 }
 
+void TProgressBox::ShowFigures(const TRunFigures& figures) {
+    byFigures_ = true;
+    bar_->setValue(qBound(0, figures.percent, 100));
+    if (figures.pass > 0) {
+        pass_->setText(tr("Pass %1 of %2").arg(figures.pass).arg(figures.passes));
+        pass_->show();
+    }
+    QString text =
+        tr("%1 of %2 written")
+            .arg(ByteCountText(qint64(figures.done)), ByteCountText(qint64(figures.total)));
+    if (figures.bytesPerSecond > 0) {
+        text += tr(" at %1/s").arg(ByteCountText(qint64(figures.bytesPerSecond)));
+    }
+    bytes_->setText(text);
+    SetTimeLeft(figures.secondsLeft);
+    ShowElapsed();
+}
+
 void TProgressBox::ShowStopping() {
     cancel_->setEnabled(false);
     cancel_->setText(QStringLiteral("Stopping..."));
@@ -170,6 +197,7 @@ void TProgressBox::reject() {
 }
 
 void TProgressBox::ShowBytes() {
+    if (byFigures_) return;
     const qint64 done = doneBefore_ + fileDone_;
     const qint64 ms = clock_.isValid() ? clock_.elapsed() : 0;
     QString text = QStringLiteral("%1 of %2").arg(ByteCountText(done), ByteCountText(total_));
@@ -198,6 +226,9 @@ QString TProgressBox::ElapsedText() const {
 }
 QString TProgressBox::TimeLeftText() const {
     return left_->isHidden() ? QString() : left_->text();
+}
+QString TProgressBox::PassText() const {
+    return pass_->isHidden() ? QString() : pass_->text();
 }
 int TProgressBox::Position() const {
     return bar_->value();

@@ -46,8 +46,13 @@ TEST_F(RunInWindow, ProgressReachesTheBoxAndCancelStopsBeforeTheNextRow) {
         EXPECT_TRUE(w.IsErasing());
         EXPECT_EQ(box->PathText(), first);
         EXPECT_EQ(box->ItemText(), QStringLiteral("Item 1 of 2"));
-        EXPECT_EQ(box->Position(), 42);
-        EXPECT_EQ(box->BytesText(), QStringLiteral("430.1 KiB of 2.0 MiB"));
+        // Military writes both files seven times: 14 MiB. Two passes and
+        // 42 % of the third of the first file are 2.42 MiB of them.
+        EXPECT_TRUE(QTest::qWaitFor([box] { return box->Position() == 17; }, 2000))
+            << box->Position();
+        EXPECT_EQ(box->PassText(), QStringLiteral("Pass 3 of 7"));
+        EXPECT_TRUE(box->BytesText().startsWith(QStringLiteral("2.4 MiB of 14.0 MiB written")))
+            << box->BytesText().toStdString();
         EXPECT_TRUE(box->ElapsedText().startsWith(QStringLiteral("Time elapsed: 0:00:")));
         // Locked while the run goes on: no command, no list change, no method change.
         dialogs.fileAnswers.push_back(QStringList{PathOf("third")});

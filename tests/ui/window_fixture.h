@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -83,6 +84,7 @@ class WindowTest : public ::testing::Test {
                                 const TWipeOptions& options, TWipeReport& report) {
             calls.push_back({SelectedMethod(flags), path, options.verify});
             if (duringDispatch) duringDispatch(onWipe);
+            if (duringFile) duringFile(path, onWipe, options);
             return shred::WipeFile(flags, path, onWipe, onPass, options, report);
         };
         setup.freeSpaceWipe = freeSpaceWipe;
@@ -90,12 +92,18 @@ class WindowTest : public ::testing::Test {
         return *window;
     }
 
-    // The first dispatch reports 42 % and then waits at the gate.
+    // The first dispatch reports 42 % (and in bytes, 42 % of its third
+    // pass of seven) and then waits at the gate.
     void HoldFirstFile() {
-        duringDispatch = [this](const TWipeProgressEvent& onWipe) {
+        duringFile = [this](const std::string& path, const TWipeProgressEvent& onWipe,
+                            const TWipeOptions& options) {
             if (calls.size() != 1) return;
             bool cancel = false;
             onWipe(42, cancel);
+            if (options.onBytes) {
+                const int64_t size = QFileInfo(QFile::decodeName(path.c_str())).size();
+                options.onBytes(3, 7, size * 42 / 100, size);
+            }
             gate.Arrive();
         };
     }
@@ -177,6 +185,10 @@ class WindowTest : public ::testing::Test {
     // Runs inside every dispatch call, on the run's worker thread, before
     // the file is shredded.
     std::function<void(const TWipeProgressEvent& onWipe)> duringDispatch;
+    // The same, with the file's path and options.
+    std::function<void(const std::string& path, const TWipeProgressEvent& onWipe,
+                       const TWipeOptions& options)>
+        duringFile;
     // The free-space wipe the window calls; empty: the engine's.
     TFreeSpaceWipe freeSpaceWipe;
     TGate gate;
