@@ -17,17 +17,18 @@ function(rivuva_gzip source out_var)
   set(${out_var} "${gz}" PARENT_SCOPE)
 endfunction()
 
-# Installs the manual page PAGE (a path like rivuva.1) into its section.
-function(rivuva_install_manual page)
+# Installs the manual page PAGE (a path like rivuva.1) into its section, as
+# part of the install component COMPONENT (cli or gui).
+function(rivuva_install_manual page component)
   get_filename_component(section "${page}" LAST_EXT)
   string(SUBSTRING "${section}" 1 -1 section)
   rivuva_gzip("${page}" gz)
-  install(FILES "${gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man${section}")
+  install(FILES "${gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man${section}" COMPONENT ${component})
 endfunction()
 
 # Installs a bash completion file under the name of its command, where
-# bash-completion loads it on first use.
+# bash-completion loads it on first use; the command-line tools' component.
 function(rivuva_install_completion file command)
   install(FILES "${file}" DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions"
-          RENAME "${command}")
+          RENAME "${command}" COMPONENT cli)
 endfunction()

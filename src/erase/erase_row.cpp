@@ -5,8 +5,11 @@
 #include <utility>
 
 #include "platform/attributes.h"
+#include "platform/directory.h"
 #include "platform/entry.h"
 #include "platform/errors.h"
+#include "platform/folder.h"
+#include "platform/fs.h"
 #include "shred/dispatch.h"
 #include "shred/report_text.h"
 #include "walk/folder_report.h"
@@ -19,6 +22,7 @@ namespace {
 using Clock = std::chrono::system_clock;
 
 constexpr const char* kChangedReason = "changed since it was listed";
+constexpr const char* kNotFoundReason = "no such file or folder";
 
 TEntryKind EntryKindOf(platform::EntryKind kind) {
     switch (kind) {
@@ -86,8 +90,9 @@ class TRowEraser {
         uint32_t error = 0;
         const platform::HeldEntry entry = platform::HeldEntry::Hold(row_.path, error);
         if (!entry.IsHeld()) {
-            if (error == platform::kErrorFileNotFound) {
-                return Finish(TVerdict::kNotFound, platform::ErrorText(error));
+            // A missing folder part leads nowhere as much as a missing name.
+            if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) {
+                return Finish(TVerdict::kNotFound, kNotFoundReason);
             }
             return Finish(TVerdict::kNotErased, platform::ErrorText(error));
         }
@@ -95,6 +100,7 @@ class TRowEraser {
             return Finish(TVerdict::kChanged, kChangedReason);
         }
         const bool folder = entry.Kind() == platform::EntryKind::kDirectory;
+        outcome_.folder = folder;
         if (folder && row_.kind == TRowKind::kFile) {
             return Finish(TVerdict::kNotErased, "listed as a file, but it is a folder");
         }
@@ -135,11 +141,12 @@ class TRowEraser {
         try {
             dispatch_(flags_, name, onWipe_, onPass_, wipe, report);
         } catch (const std::exception& error) {
+            // A method that said why before it raised is taken at its word.
             report.erased = false;
-            report.cause = error.what();
+            if (report.cause.empty()) report.cause = error.what();
         } catch (...) {
             report.erased = false;
-            report.cause = "could not be erased";
+            if (report.cause.empty()) report.cause = "could not be erased";
         }
         entry.ended = Clock::now();
         entry.leftAs = report.leftAs;
@@ -190,6 +197,8 @@ class TRowEraser {
     }
 
     void EraseFolder(const TIdentity& seen);
+    void FinishFolder(const walk::TWalkResult& result);
+    friend class TFolderWalker;
 
     const TRow& row_;
     const TEraseOptions& options_;
@@ -202,9 +211,115 @@ class TRowEraser {
     TOutcome outcome_;
 };
 
-void TRowEraser::EraseFolder(const TIdentity& /*seen*/) {
-    // Filled in by the walk's own result.
-    Finish(TVerdict::kNotErased, "not erased");
+// Hands the files of a folder row to their method one by one, and keeps
+// the account of what stays in the row's outcome.
+class TFolderWalker : public walk::TWalkHandler {
+  public:
+    explicit TFolderWalker(TRowEraser& eraser) : eraser_(eraser) {}
+
+    bool WipeFile(const std::string& name, const std::string& path) override {
+        uint32_t error = 0;
+        const platform::HeldEntry held = platform::HeldEntry::Hold(name, error);
+        // Gone since the listing was read: nothing is left to erase.
+        if (!held.IsHeld() && error == platform::kErrorFileNotFound) return true;
+        TEntry entry = held.IsHeld() ? eraser_.WipeOne(name, path, held.Kind(),
+                                                       static_cast<uint64_t>(held.Status().size),
+                                                       IdentityOf(held))
+                                     : NotHeld(path, error);
+        const bool erased =
+            entry.verdict == TVerdict::kErased || entry.verdict == TVerdict::kErasedWithWarnings;
+        const bool stopped = entry.verdict == TVerdict::kStopped;
+        TOutcome& outcome = eraser_.outcome_;
+        for (const std::string& warning : entry.warnings)
+            outcome.warnings.push_back({path, warning});
+        if (!erased) outcome.left.push_back({path, entry.reason});
+        eraser_.Count(entry);
+        eraser_.Record(std::move(entry));
+        if (stopped || eraser_.StopRequested()) throw walk::EWalkStopped();
+        return erased;
+    }
+
+    void Left(const std::string& path, const std::string& reason) override {
+        eraser_.outcome_.left.push_back({path, reason});
+        TEntry entry = FolderEntry(path);
+        entry.verdict = TVerdict::kNotErased;
+        entry.reason = reason;
+        eraser_.Record(std::move(entry));
+    }
+
+    void Removed(const std::string& path) override {
+        TEntry entry = FolderEntry(path);
+        eraser_.Count(entry);
+        eraser_.Record(std::move(entry));
+    }
+
+  private:
+    static TEntry FolderEntry(const std::string& path) {
+        TEntry entry;
+        entry.path = path;
+        entry.kind = TEntryKind::kFolder;
+        entry.started = entry.ended = Clock::now();
+        return entry;
+    }
+
+    static TEntry NotHeld(const std::string& path, uint32_t error) {
+        TEntry entry;
+        entry.path = path;
+        entry.verdict = TVerdict::kNotErased;
+        entry.reason = platform::ErrorText(error);
+        entry.started = entry.ended = Clock::now();
+        return entry;
+    }
+
+    TRowEraser& eraser_;
+};
+
+// The folder is held once more, as the walk needs it, and must be the one
+// looked at; the walk's own result says what became of it.
+void TRowEraser::EraseFolder(const TIdentity& seen) {
+    uint32_t error = 0;
+    platform::HeldFolder folder = platform::HeldFolder::Hold(row_.path, error);
+    if (!folder.IsHeld()) {
+        if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) {
+            return Finish(TVerdict::kChanged, kChangedReason);
+        }
+        return Finish(TVerdict::kNotErased, platform::ErrorText(error));
+    }
+    if (TIdentity{folder.Identity().device, folder.Identity().inode} != seen) {
+        return Finish(TVerdict::kChanged, kChangedReason);
+    }
+    // Entries are reported by full path, the folder part as listed; without
+    // a readable current directory a relative one cannot be told.
+    if (row_.path.front() != '/' && platform::GetCurrentDirectory().empty()) {
+        return Finish(TVerdict::kNotErased,
+                      "the current folder cannot be determined, so a relative path cannot be "
+                      "resolved; give the full path");
+    }
+    const std::string path = row_.path.front() == '/' ? row_.path : platform::FullPath(row_.path);
+    TFolderWalker walker(*this);
+    FinishFolder(walk::EraseHeldFolder(folder, path, walker));
+}
+
+void TRowEraser::FinishFolder(const walk::TWalkResult& result) {
+    if (result.removed) {
+        outcome_.verdict =
+            outcome_.warnings.empty() ? TVerdict::kErased : TVerdict::kErasedWithWarnings;
+        return;
+    }
+    if (result.stopped) {
+        return Finish(TVerdict::kStopped, "stopped; the rest of the folder is left as it is");
+    }
+    if (!result.endedBy.empty()) {
+        return Finish(TVerdict::kNotErased,
+                      "the walk ended early (" + result.endedBy + "); the rest is left in place");
+    }
+    const size_t left = result.left;
+    if (left == 0) {
+        return Finish(TVerdict::kNotErased, "the folder could not be erased and is left in place");
+    }
+    Finish(TVerdict::kNotErased,
+           (left == 1 ? std::string("1 entry") : std::to_string(left) + " entries") +
+               " in it could not be erased; the folder is left in place");
 }
 
 }  // namespace

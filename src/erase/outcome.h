@@ -77,7 +77,8 @@ struct TLine {
 
 // What became of one row.
 struct TOutcome {
-    std::string path;  // the row's path
+    std::string path;     // the row's path
+    bool folder = false;  // the row led to a folder, walked or refused as one
     TVerdict verdict = TVerdict::kNotErased;
     // Why the row is not erased, stopped, not found or changed, in one line;
     // empty when it was erased.

@@ -14,9 +14,6 @@ uint32_t ErrorCodeFromErrno(int err) {
         case ENOTDIR:
             return kErrorPathNotFound;
         case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
             return kErrorAccessDenied;
         case EBADF:
             return kErrorInvalidHandle;
@@ -31,8 +28,6 @@ uint32_t ErrorCodeFromErrno(int err) {
         case EINVAL:
             return kErrorInvalidParameter;
         case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
             return kErrorDiskFull;
         case ENOTEMPTY:
             return kErrorDirNotEmpty;
@@ -47,40 +42,58 @@ uint32_t ErrorCodeFromErrno(int err) {
     }
 }
 
+namespace {
+
+// The errno value behind a code of its own, so it reads as the system says it.
+int ErrnoOf(uint32_t code) {
+    switch (code) {
+        case kErrorFileNotFound:
+            return ENOENT;
+        case kErrorPathNotFound:
+            return ENOTDIR;
+        case kErrorAccessDenied:
+            return EACCES;
+        case kErrorInvalidHandle:
+            return EBADF;
+        case kErrorNotEnoughMemory:
+            return ENOMEM;
+        case kErrorWriteFault:
+            return EIO;
+        case kErrorSharingViolation:
+            return ETXTBSY;
+        case kErrorFileExists:
+            return EEXIST;
+        case kErrorInvalidParameter:
+            return EINVAL;
+        case kErrorDiskFull:
+            return ENOSPC;
+        case kErrorDirNotEmpty:
+            return ENOTEMPTY;
+        case kErrorBusy:
+            return EBUSY;
+        case kErrorFilenameTooLong:
+            return ENAMETOOLONG;
+        default:
+            break;
+    }
+    if ((code & kErrorErrnoBase) != 0) return static_cast<int>(code & ~kErrorErrnoBase);
+    return 0;
+}
+
+}  // namespace
+
+int ErrnoFromErrorCode(uint32_t code) {
+    return ErrnoOf(code);
+}
+
 std::string ErrorText(uint32_t code) {
     switch (code) {
         case kErrorSuccess:
             return "success";
-        case kErrorFileNotFound:
-            return "no such file";
-        case kErrorPathNotFound:
-            return "path not found";
-        case kErrorAccessDenied:
-            return "access denied";
-        case kErrorInvalidHandle:
-            return "invalid handle";
-        case kErrorNotEnoughMemory:
-            return "not enough memory";
         case kErrorNoMoreFiles:
             return "no more files";
-        case kErrorWriteFault:
-            return "input/output error";
         case kErrorReadFault:
             return "read fault";
-        case kErrorSharingViolation:
-            return "file in use";
-        case kErrorFileExists:
-            return "file exists";
-        case kErrorInvalidParameter:
-            return "invalid parameter";
-        case kErrorDiskFull:
-            return "no space left on device";
-        case kErrorDirNotEmpty:
-            return "directory not empty";
-        case kErrorBusy:
-            return "busy";
-        case kErrorFilenameTooLong:
-            return "name too long";
         case kErrorNotRegularFile:
             return "not a regular file";
         case kErrorCantResolve:
@@ -102,14 +115,11 @@ std::string ErrorText(uint32_t code) {
         default:
             break;
     }
-    if ((code & kErrorErrnoBase) != 0) {
-        return std::strerror(static_cast<int>(code & ~kErrorErrnoBase));
-    }
-    return "error " + std::to_string(code);
+    if (const int err = ErrnoOf(code); err != 0) return std::strerror(err);
+    return "unknown error";
 }
 
 EOSError::EOSError(uint32_t code, const std::string& context)
-    : std::runtime_error(context + ": " + ErrorText(code) + " (code " + std::to_string(code) + ")"),
-      code_(code) {}
+    : std::runtime_error(context + ": " + ErrorText(code)), code_(code) {}
 
 }  // namespace platform

@@ -43,11 +43,15 @@ constexpr uint32_t kErrorErrnoBase = 0x20000000;
 // Maps an errno value to a platform error code (see the constants above).
 uint32_t ErrorCodeFromErrno(int err);
 
-// Human-readable text for a platform error code.
+// Human-readable text for a platform error code: what the system says of the
+// errno behind it (strerror), or the layer's own words for its own codes.
+// Never a code number: those are for callers that read them, not for users.
 std::string ErrorText(uint32_t code);
+// The errno value behind a code; 0 for the layer's own codes.
+int ErrnoFromErrorCode(uint32_t code);
 
 // An operating-system failure raised as an error: an open that failed, an
-// I/O step that failed. what() is "<context>: <text> (code N)".
+// I/O step that failed. what() is "<context>: <text>"; Code() has the code.
 class EOSError : public std::runtime_error {
   public:
     EOSError(uint32_t code, const std::string& context);

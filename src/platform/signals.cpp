@@ -24,7 +24,12 @@ void OnStopSignal(int signal) {
 
 }  // namespace
 
+void IgnoreFileSizeLimitSignal() {
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 void InstallStopSignals() {
+    IgnoreFileSizeLimitSignal();
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);

@@ -7,7 +7,12 @@
 
 namespace platform {
 
+// Also ignores SIGXFSZ (IgnoreFileSizeLimitSignal).
 void InstallStopSignals();
+// A write past the process's file-size limit then fails with EFBIG, which
+// is reported for that file, instead of the signal ending the process with
+// a file half overwritten under a random name.
+void IgnoreFileSizeLimitSignal();
 // 0 while no stop signal has arrived, else the first signal's number.
 int StopSignal();
 // Forgets a received signal (tests).

@@ -63,7 +63,8 @@ int OpenOwnHiddenFolder(int folderFd) {
 }  // namespace
 
 bool IsOutOfSpace(uint32_t code) {
-    return code == kErrorDiskFull;
+    return code == kErrorDiskFull || code == ErrorCodeFromErrno(EDQUOT) ||
+           code == ErrorCodeFromErrno(EFBIG);
 }
 
 bool IsOutOfHandles(uint32_t code) {

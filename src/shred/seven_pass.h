@@ -29,7 +29,8 @@ constexpr int32_t kSevenPassCancelled = 1223;    // a callback asked to stop
 constexpr int32_t kSevenPassGrew = 1224;         // the file kept growing while it was overwritten
 constexpr int32_t kSevenPassNotVerified = 1225;  // the read-back differs from the last pass
 // After 11, 19, 1223, 1224 or 1225 the file stays in its folder under its last
-// random name, with the passes written so far.
+// random name, with the passes written so far; a file that cannot be opened
+// for writing at all gives 19 before any rename and keeps its own name.
 
 class TTarget;
 // The Military branch on a file the dispatch holds already; the same codes

@@ -144,13 +144,19 @@ bool RunPasses(platform::File& file, TRandomPattern& randomPattern, uint8_t pass
     return OverwriteGrowth(file, size, patterns, total, target);
 }
 
-// The passes over a held file. Raises when it cannot be opened.
+// The passes over a held file. Raises when it cannot be opened; a read-only
+// file is refused with a report that says why (Standard leaves modes alone).
 bool OverwriteHeld(TTarget& target, uint8_t passes, const TPassProgressEvent& onPass) {
     TRandomPattern randomPattern = TRandomPattern::Draw();
     uint32_t error = 0;
     platform::File file =
         target.Entry().OpenForIo(platform::FileAccess::kReadWrite, platform::kFileFlagNone, error);
-    if (!file.IsOpen()) throw platform::EOSError(error, "cannot open the file");
+    if (!file.IsOpen()) {
+        if ((target.Entry().Attributes() & platform::kAttrReadOnly) != 0) {
+            target.NotErased(kReadOnlyUnderStandard);
+        }
+        throw platform::EOSError(error, "cannot open the file");
+    }
     target.MapBeforeOverwrite(file);
     TPatternContent written;
     const bool overwritten = RunPasses(file, randomPattern, passes, onPass, &target, &written);

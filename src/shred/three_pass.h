@@ -25,6 +25,10 @@ constexpr uint64_t kRepaintIntervalMs = 3000;
 
 using TPatternBuffer = std::array<uint8_t, kPatternBufferSize>;
 
+// Why Standard leaves a read-only file, in the reports.
+inline constexpr const char* kReadOnlyUnderStandard =
+    "read-only: Standard does not change a file's mode; Military and NSA do";
+
 // Standard branch of the dispatch: three passes, then a plain delete (its
 // outcome is not looked at). Returns the result of OverwriteFile; an open
 // error is raised (platform::EOSError) and the file is left untouched.

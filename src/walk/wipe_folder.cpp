@@ -9,6 +9,7 @@
 #include "platform/directory.h"
 #include "platform/errors.h"
 #include "platform/folder.h"
+#include "walk/folder_report.h"
 
 namespace walk {
 
@@ -49,6 +50,8 @@ struct TFrame {
 
 class TWalk {
   public:
+    size_t LeftCount() const { return left_; }
+
     TWalk(const std::string& folderPath, const platform::FolderIdentity& root,
           TWalkHandler& handler)
         : root_(root), handler_(handler), path_(folderPath) {}
@@ -74,6 +77,7 @@ class TWalk {
         auto reader = std::make_unique<platform::FolderReader>();
         uint32_t error = 0;
         if (!reader->Open(&error)) {
+            ++left_;
             handler_.Left(path_, Because("cannot be listed", error));
             return false;
         }
@@ -95,27 +99,43 @@ class TWalk {
                 if (Descend(frame, entry)) return true;
                 continue;
             }
-            const bool erased = handler_.WipeFile(entry.name, PathOf(entry.name));
-            if (!erased || platform::SubEntryIs(entry.name, entry.inode)) {
+            if (!WipeFile(entry.name) || platform::SubEntryIs(entry.name, entry.inode)) {
                 frame.left.insert(entry.inode);
+                ++left_;
             }
         }
         if (error != platform::kErrorSuccess) {
             frame.empty = false;
+            ++left_;
             handler_.Left(path_, Because("cannot be listed completely", error));
         }
         return false;
     }
 
+    // A file the handler could not erase stays and the walk goes on; only a
+    // stop request ends it here.
+    bool WipeFile(const std::string& name) {
+        try {
+            return handler_.WipeFile(name, PathOf(name));
+        } catch (const EWalkStopped&) {
+            throw;
+        } catch (const std::exception& error) {
+            handler_.Left(PathOf(name), error.what());
+        }
+        return false;
+    }
+
+    // A sub-folder that cannot be entered (swapped for a link, unreadable,
+    // on another mount) stays, and the walk goes on in the folder it is in.
     bool Descend(TFrame& frame, const platform::FolderEntry& entry) {
         platform::FolderIdentity child;
         uint32_t error = 0;
         if (!platform::EnterSubFolder(entry.name, root_, child, &error)) {
-            if (error != platform::kErrorOtherFileSystem) {
-                throw platform::EOSError(error, PathOf(entry.name));
-            }
-            handler_.Left(PathOf(entry.name), platform::ErrorText(error));
+            handler_.Left(PathOf(entry.name), error == platform::kErrorOtherFileSystem
+                                                  ? platform::ErrorText(error)
+                                                  : Because("cannot be entered", error));
             frame.left.insert(entry.inode);
+            ++left_;
             return false;
         }
         const size_t parentPathLength = path_.size();
@@ -136,10 +156,14 @@ class TWalk {
         if (!back) throw platform::EOSError(error, path_);
         const std::string donePath = path_;
         path_.resize(done.parentPathLength);
-        if (platform::RemoveSubFolder(done.name, done.identity, &error)) return;
+        if (platform::RemoveSubFolder(done.name, done.identity, &error)) {
+            handler_.Removed(donePath);
+            return;
+        }
         parent.left.insert(done.identity.inode);
         // A folder that still holds something was reported through what it holds.
         if (error != platform::kErrorDirNotEmpty) {
+            ++left_;
             handler_.Left(donePath, Because("cannot be removed", error));
         }
     }
@@ -164,6 +188,7 @@ class TWalk {
     TWalkHandler& handler_;
     std::string path_;  // full path of the current folder, for reports
     std::vector<TFrame> frames_;
+    size_t left_ = 0;
 };
 
 // Hands every entry to a plain function, for callers that need no reports.
@@ -186,12 +211,14 @@ platform::HeldFolder HoldListedFolder(const std::string& folderPath) {
 // Walks a held listed folder and comes back to the directory it started in;
 // returns whether the folder held no entry at all.
 bool WalkHeldFolder(const platform::HeldFolder& folder, const std::string& folderPath,
-                    TWalkHandler& handler) {
+                    TWalkHandler& handler, size_t* left = nullptr) {
     platform::CurrentDirectoryGuard saved;
     uint32_t error = 0;
     if (!saved.Restore(&error)) throw platform::EOSError(error, folderPath);
     if (!folder.Enter(&error)) throw platform::EOSError(error, folderPath);
-    const bool empty = TWalk(folderPath, folder.Identity(), handler).Run();
+    TWalk walk(folderPath, folder.Identity(), handler);
+    const bool empty = walk.Run();
+    if (left) *left = walk.LeftCount();
     if (!saved.Restore(&error)) throw platform::EOSError(error, folderPath);
     return empty;
 }
@@ -213,23 +240,50 @@ void WipeFolder(const std::string& folderPath, const WipeFileFn& wipeFile) {
     WipeFolder(folderPath, handler);
 }
 
-bool EraseFolderRow(const std::string& folderPath, TWalkHandler& handler) {
+TWalkResult EraseHeldFolder(platform::HeldFolder& folder, const std::string& path,
+                            TWalkHandler& handler) {
+    TWalkResult result;
     try {
-        platform::HeldFolder folder = HoldListedFolder(folderPath);
-        WalkHeldFolder(folder, folderPath, handler);
+        WalkHeldFolder(folder, path, handler, &result.left);
         uint32_t error = 0;
-        if (folder.Remove(&error)) return true;
-        // A folder that still holds something was reported through what it holds.
-        if (error != platform::kErrorDirNotEmpty) {
-            handler.Left(folderPath, Because("cannot be removed", error));
+        if (folder.Remove(&error)) {
+            result.removed = true;
+            handler.Removed(path);
+            return result;
         }
+        if (error == platform::kErrorFileNotFound || error == platform::kErrorEntryReplaced) {
+            // Renamed away or replaced by another entry while it was walked:
+            // its name is no longer ours to remove.
+            ++result.left;
+            handler.Left(path, platform::ErrorText(platform::kErrorFolderMoved));
+        } else if (error != platform::kErrorDirNotEmpty) {
+            // A folder that still holds something was reported through what it holds.
+            ++result.left;
+            handler.Left(path, Because("cannot be removed", error));
+        }
+    } catch (const EWalkStopped&) {
+        result.stopped = true;
+        result.endedBy = EWalkStopped().what();
+        handler.Stopped(result.endedBy);
     } catch (const std::exception& error) {
-        handler.Stopped(error.what());
+        result.endedBy = error.what();
+        handler.Stopped(result.endedBy);
     } catch (...) {
-        handler.Stopped("unknown error");
+        result.endedBy = "unknown error";
+        handler.Stopped(result.endedBy);
     }
-    // Only to answer the caller: a folder that was never there is gone too.
-    return platform::KindOf(folderPath) == platform::EntryKind::kMissing;
+    return result;
+}
+
+bool EraseFolderRow(const std::string& folderPath, TWalkHandler& handler) {
+    uint32_t error = 0;
+    platform::HeldFolder folder = platform::HeldFolder::Hold(folderPath, error);
+    if (!folder.IsHeld()) {
+        if (error == platform::kErrorFileNotFound) return true;
+        handler.Stopped(platform::EOSError(error, folderPath).what());
+        return false;
+    }
+    return EraseHeldFolder(folder, folderPath, handler).removed;
 }
 
 bool EraseFolderRow(const std::string& folderPath, const WipeFileFn& wipeFile) {

@@ -11,8 +11,13 @@
 // of any depth is erased completely.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+
+namespace platform {
+class HeldFolder;
+}
 
 namespace walk {
 
@@ -26,16 +31,40 @@ class TWalkHandler {
     virtual ~TWalkHandler() = default;
     // Hands one entry that is not a real folder (a file, a link, a device
     // node, ...) over by its bare name, resolved against the current
-    // directory; path is its full path, for reports. Its result is not
-    // looked at. An error it raises ends the whole walk.
+    // directory; path is its full path, for reports. Returns whether it is
+    // gone. Raising walk::EWalkStopped ends the walk; any other error it
+    // raises is reported through Left for that entry and the walk goes on.
     virtual bool WipeFile(const std::string& name, const std::string& path) = 0;
     // The walk itself left this in place (a folder on another file system,
-    // one that could not be listed or removed), for this reason.
+    // one that could not be entered, listed or removed, an entry whose
+    // WipeFile raised), for this reason.
     virtual void Left(const std::string& /*path*/, const std::string& /*reason*/) {}
-    // The walk of a listed folder ended early on this error (raised by the
-    // walk or by WipeFile); entries not yet visited stay as they are.
+    // A folder the walk emptied and removed (the listed one included).
+    virtual void Removed(const std::string& /*path*/) {}
+    // The walk of a listed folder ended early on this error; entries not yet
+    // visited stay as they are.
     virtual void Stopped(const std::string& /*reason*/) {}
 };
+
+// What a walk of a listed folder did, by its own account.
+struct TWalkResult {
+    bool removed = false;  // the listed folder itself was removed by this walk
+    bool stopped = false;  // a stop request (EWalkStopped) ended it
+    // Why it ended before it had visited everything: a stop, a folder moved
+    // away under it, a descriptor it could not have. Empty when it went
+    // through the whole tree.
+    std::string endedBy;
+    size_t left = 0;  // entries it left (not erased, or left by the walk itself)
+};
+
+// Erases a held listed folder: every entry at every depth, then the folder
+// itself. A file that cannot be erased is reported and the walk goes on
+// with the rest; its folders stay. The walk ends early only for a stop
+// request or when it cannot go on safely. Never raises; path is the
+// folder's path for reports. On return the current directory is what the
+// call found.
+TWalkResult EraseHeldFolder(platform::HeldFolder& folder, const std::string& path,
+                            TWalkHandler& handler);
 
 // Erases the folder's content and its sub-folders, visiting the entries in
 // the order the file system lists them. A real sub-folder is walked the same
@@ -45,17 +74,17 @@ class TWalkHandler {
 // Raises platform::EOSError carrying the platform's code when the listed
 // folder cannot be held (missing, a link, the root folder, a path ending in
 // "." or "..", on a pseudo file system), when a sub-folder cannot be entered,
-// or when a folder was moved away under the walk; an error from the handler
-// passes through. Any of them ends the whole walk: entries not yet visited
-// stay as they are. On every way out the current directory is what the call
-// found and every descriptor the walk opened is closed.
+// or when a folder was moved away under the walk: entries not yet visited
+// then stay as they are. A file the handler cannot erase, or a sub-folder
+// that cannot be entered, is left and the walk goes on. On every way out the current directory is
+// what the call found and every descriptor the walk opened is closed.
 void WipeFolder(const std::string& folderPath, TWalkHandler& handler);
 void WipeFolder(const std::string& folderPath, const WipeFileFn& wipeFile);
 
 // The erase run's step for one folder row: WipeFolder, then removal of the
-// folder itself if it is still there. Catches every error and hands its text
-// to handler.Stopped. Returns true when the folder is gone afterwards (or
-// was never there).
+// folder itself. Catches every error and hands its text to handler.Stopped.
+// Returns true when the walk removed the folder, or nothing had its name
+// when the step began.
 bool EraseFolderRow(const std::string& folderPath, TWalkHandler& handler);
 bool EraseFolderRow(const std::string& folderPath, const WipeFileFn& wipeFile);
 

@@ -11,6 +11,7 @@
 #include "platform/directory.h"
 #include "platform/extents.h"
 #include "platform/seams.h"
+#include "shred/three_pass.h"
 
 namespace cli {
 namespace {
@@ -52,8 +53,15 @@ TEST_F(ShredCliTest, UsageErrorsExitWith2) {
                                                  {"--method"},
                                                  {"--method", "fast", file},
                                                  {"--method=", file},
-                                                 {"--force", file},
-                                                 {"-x", file}}) {
+                                                 {"--forc", file},
+                                                 {"-x", file},
+                                                 {"-vx", file},
+                                                 {"-m"},
+                                                 {"-mfast", file},
+                                                 {"--report", file},
+                                                 {"--report="},
+                                                 {"--files0-from"},
+                                                 {"--dry-run", "--free-space", dir_.string()}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         EXPECT_EQ(Run(args), kExitUsage);
         EXPECT_EQ(err_.str().rfind("rivuva-shred: ", 0), 0u) << err_.str();
@@ -67,7 +75,7 @@ TEST_F(ShredCliTest, HelpAndVersion) {
     EXPECT_EQ(Run({"--version"}), kExitAllErased);
     EXPECT_EQ(out_.str(), "rivuva-shred 1.0\n");
     EXPECT_EQ(Run({"--help"}), kExitAllErased);
-    EXPECT_EQ(out_.str().rfind("usage: rivuva-shred [--method standard|military|nsa]", 0), 0u);
+    EXPECT_EQ(out_.str().rfind("usage: rivuva-shred [-m|--method standard|military|nsa]", 0), 0u);
     EXPECT_TRUE(err_.str().empty());
 }
 
@@ -105,13 +113,14 @@ TEST_F(ShredCliTest, EachFailedPathGetsOneLineAndTheOthersAreStillErased) {
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
 }
 
+// Standard raises on a file it cannot open; a read-only one is said to be
+// read-only, with the methods that would take it.
 TEST_F(ShredCliTest, ARaisedErrorBecomesTheReason) {
     const std::string file = MakeFile("locked");
     fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     EXPECT_EQ(Run({"--method", "standard", file}), kExitSomeFailed);
-    EXPECT_EQ(err_.str().rfind("rivuva-shred: " + file + ": ", 0), 0u);
-    EXPECT_NE(err_.str().find("access denied"), std::string::npos) << err_.str();
+    EXPECT_EQ(err_.str(), "rivuva-shred: " + file + ": " + shred::kReadOnlyUnderStandard + "\n");
     EXPECT_TRUE(fs::exists(file));
 }
 
@@ -128,8 +137,7 @@ TEST_F(ShredCliTest, ProgressGoesToStandardErrorUnlessQuiet) {
     const std::string file = MakeFile("victim", std::string(40000, 'x'));
     EXPECT_EQ(Run({"--method", "nsa", file}, true), kExitAllErased);
     const std::string progress = err_.str();
-    EXPECT_NE(progress.find("\rrivuva-shred: " + file + ": 0%"), std::string::npos) << progress;
-    EXPECT_NE(progress.find("\rrivuva-shred: " + file + ": 100%"), std::string::npos);
+    EXPECT_EQ(progress.rfind("\r\033[Krivuva-shred: " + file + ": pass 1/1, ", 0), 0u) << progress;
     EXPECT_EQ(progress.substr(progress.size() - 4), "\r\033[K");  // the line is cleared
     EXPECT_TRUE(out_.str().empty());
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/shred/shred_cli.h"
+#include "shred/three_pass.h"
 #include "test_files.h"
 
 namespace cli {
@@ -115,7 +116,9 @@ TEST_F(ShredFolderTest, FolderHoldingAFifoIsReportedAndKept) {
     EXPECT_FALSE(fs::exists(folder / "top"));
 }
 
-TEST_F(ShredFolderTest, ErrorInsideNamesTheFileThatStoppedTheWalk) {
+// One file the walk cannot erase is reported on its own line; every other
+// file goes, the folders holding it stay, and the folder's line says so.
+TEST_F(ShredFolderTest, AFileThatCannotBeErasedIsReportedAndTheWalkGoesOn) {
     const fs::path folder = MakeFolder("read-only");
     WriteFile(folder / "a" / "b" / "locked", "locked content");
     fs::permissions(folder / "a" / "b" / "locked", fs::perms::owner_read,
@@ -123,11 +126,12 @@ TEST_F(ShredFolderTest, ErrorInsideNamesTheFileThatStoppedTheWalk) {
 
     EXPECT_EQ(Run({"--method", "standard", folder.string()}), kExitSomeFailed);
 
-    const std::string expected = "rivuva-shred: " + folder.string() + ": stopped at " +
-                                 (folder / "a/b/locked").string() + ": ";
-    EXPECT_EQ(err_.str().rfind(expected, 0), 0u) << err_.str();
-    EXPECT_NE(err_.str().find("the rest is left in place\n"), std::string::npos) << err_.str();
+    EXPECT_EQ(err_.str(), "rivuva-shred: " + (folder / "a/b/locked").string() + ": " +
+                              shred::kReadOnlyUnderStandard + "\nrivuva-shred: " + folder.string() +
+                              ": 1 entry in it could not be erased; the folder is left in place\n");
     EXPECT_EQ(ReadFile(folder / "a" / "b" / "locked"), "locked content");
+    EXPECT_FALSE(fs::exists(folder / "a" / "one"));
+    EXPECT_FALSE(fs::exists(folder / "top"));
     EXPECT_EQ(fs::current_path(), startDirectory_);
 }
 

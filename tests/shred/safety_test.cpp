@@ -3,6 +3,7 @@
 // content of names outside the list, or report a survivor as erased.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,6 +53,38 @@ class SafetyTest : public ShredTest, public ::testing::WithParamInterface<TWipin
 // The entry is swapped between the check and every later step: for a link
 // to an outside file, for a FIFO. The checked file is what gets destroyed;
 // the link's target keeps content and mode, the FIFO is never opened.
+// Another user's file in a folder everyone may write: a user who cannot
+// open it for writing must leave it exactly as it was, under its own name
+// (no method renames what it then cannot overwrite). Run in a child that
+// has given up root.
+TEST_P(SafetyTest, AFileThisUserCannotWriteKeepsItsNameAndContent) {
+    const fs::path shared = Path("shared");
+    fs::create_directory(shared);
+    ::chmod(dir_.c_str(), 0755);
+    ::chmod(shared.c_str(), 0777);
+    const fs::path victim = shared / "someone-elses";
+    WriteFile(victim, "not yours");
+    ::chmod(victim.c_str(), 0644);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        TWipeReport report;
+        try {
+            Wipe(victim, report);
+        } catch (...) {
+            ::_exit(report.leftAs.empty() ? 0 : 2);
+        }
+        ::_exit(report.erased ? 1 : (report.leftAs.empty() ? 0 : 2));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 erased, 2 left under another name, 3 no setuid";
+    EXPECT_EQ(ListFolder(shared), std::vector<std::string>{"someone-elses"});
+    EXPECT_EQ(ReadFile(victim), "not yours");
+}
+
 TEST_P(SafetyTest, AnEntrySwappedAfterTheCheckCannotRedirectAnyStep) {
     const fs::path canary = MakeCanary();
     for (const bool toFifo : {false, true}) {
@@ -217,7 +250,7 @@ TEST_F(ShredTest, MilitaryErasesTheContentWhateverRenamesTheFileSystemHas) {
     for (const Case& c : {Case{"no no-replace rename", EINVAL, 0, 0, ""},
                           Case{"no links either", EINVAL, EPERM, 0, ""},
                           Case{"no rename at all", EINVAL, EPERM, EPERM,
-                               "its name could not be hidden (access denied)"}}) {
+                               "its name could not be hidden (Operation not permitted)"}}) {
         SCOPED_TRACE(c.name);
         const fs::path victim = Path("victim");
         WriteFile(victim, SampleContent(5000));
@@ -274,7 +307,7 @@ TEST_F(ShredTest, AFailedScrambleRestoresTheExactMode) {
     struct stat st {};
     ::stat(victim.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0464u);
-    EXPECT_NE(report.cause.find("no space left on device"), std::string::npos) << report.cause;
+    EXPECT_NE(report.cause.find("No space left on device"), std::string::npos) << report.cause;
 }
 
 using RaceStressTest = ShredTest;

@@ -168,38 +168,28 @@ TEST_P(WalkMethodTest, TreeDeeperThanThePathLimitIsErasedByEveryMethod) {
     }
 }
 
-// Under Standard a file that cannot be opened raises: the walk of the listed
-// folder ends there, nothing visited later is touched, and the current
-// directory is back where the walk started.
-TEST_F(WalkDispatchTest, ReadOnlyFileDeepInsideStopsTheStandardWalk) {
+// Under Standard a file that cannot be opened raises: that file and the
+// folders holding it stay, and the walk goes on with everything else, so one
+// read-only file does not leave the rest of the tree unerased.
+TEST_F(WalkDispatchTest, ReadOnlyFileDeepInsideIsLeftAndTheWalkGoesOn) {
     const fs::path listed = Listed();
     const std::vector<std::string> tree = {"a/b/c/first", "a/b/c/locked", "a/b/c/last",
                                            "a/b/side",    "a/z/more",     "top"};
     MakeTree(listed, outside_, tree);
     fs::permissions(listed / "a/b/c/locked", fs::perms::owner_read | fs::perms::group_read,
                     fs::perm_options::replace);
-    const Snapshot before = TakeSnapshot(listed);
+    const std::string locked = ReadFile(listed / "a/b/c/locked");
     RecordingDispatch dispatch(wmStandard);
 
-    try {
-        WipeFolder(listed.string(), dispatch.Fn());
-        ADD_FAILURE() << "the open error must end the walk";
-    } catch (const platform::EOSError& e) {
-        EXPECT_EQ(e.Code(), platform::kErrorAccessDenied) << e.what();
-    }
+    EXPECT_NO_THROW(WipeFolder(listed.string(), dispatch.Fn()));
 
     EXPECT_EQ(fs::current_path(), startDirectory_);
-    ASSERT_FALSE(dispatch.Handed().empty());
-    EXPECT_EQ(dispatch.Handed().back(), "locked");
-    std::set<std::string> handed(dispatch.Handed().begin(), dispatch.Handed().end());
+    EXPECT_EQ(dispatch.Handed().size(), tree.size());
     for (const std::string& file : tree) {
-        const std::string name = fs::path(file).filename().string();
-        const bool shredded = handed.count(name) && name != "locked";
-        EXPECT_EQ(fs::exists(listed / file), !shredded) << file;
-        if (!shredded) {
-            EXPECT_EQ(ReadFile(listed / file), before.at(file)) << file;
-        }
+        EXPECT_EQ(fs::exists(listed / file), file == "a/b/c/locked") << file;
     }
+    EXPECT_EQ(ReadFile(listed / "a/b/c/locked"), locked);
+    EXPECT_FALSE(fs::exists(listed / "a/z"));
 
     RecordingDispatch again(wmStandard);
     EXPECT_FALSE(EraseFolderRow(listed.string(), again.Fn()));

@@ -237,11 +237,11 @@ TEST_F(WalkTest, ListedLinkToAFolderIsNotEntered) {
     EXPECT_TRUE(fs::is_symlink(link));
 }
 
-// An error from the dispatch ends the walk of the whole listed folder:
-// nothing listed after it is touched, every enumeration is closed (the
-// fixture counts descriptors) and the current directory is back where the
-// outermost call found it.
-TEST_F(WalkTest, DispatchErrorDeepInsideEndsTheWalk) {
+// An error from the dispatch leaves that one file: the walk goes on with
+// every other file, the folders holding the failed one stay, every
+// enumeration is closed (the fixture counts descriptors) and the current
+// directory is back where the outermost call found it.
+TEST_F(WalkTest, DispatchErrorDeepInsideLeavesOnlyThatFile) {
     const fs::path listed = Listed();
     const std::vector<std::string> tree = {"a/b/c/f1", "a/b/c/f2", "a/b/c/stop", "a/b/c/f3",
                                            "a/b/g1",   "a/g2",     "h1",         "z/h2"};
@@ -250,20 +250,15 @@ TEST_F(WalkTest, DispatchErrorDeepInsideEndsTheWalk) {
     FakeDispatch dispatch(listed);
     dispatch.RaiseOn("stop");
 
-    EXPECT_THROW(WipeFolder(listed.string(), dispatch.Fn()), platform::EOSError);
+    EXPECT_NO_THROW(WipeFolder(listed.string(), dispatch.Fn()));
 
     EXPECT_EQ(fs::current_path(), startDirectory_);
-    ASSERT_FALSE(dispatch.HandedInOrder().empty());
-    EXPECT_EQ(dispatch.HandedInOrder().back(), "a/b/c/stop");
-    const std::set<std::string> handed(dispatch.HandedInOrder().begin(),
-                                       dispatch.HandedInOrder().end());
+    EXPECT_EQ(dispatch.Handed().size(), tree.size());
     for (const std::string& file : tree) {
-        const bool wiped = handed.count(file) && file != "a/b/c/stop";
-        EXPECT_EQ(fs::exists(listed / file), !wiped) << file;
-        if (!wiped) {
-            EXPECT_EQ(ReadFile(listed / file), before.at(file)) << file;
-        }
+        EXPECT_EQ(fs::exists(listed / file), file == "a/b/c/stop") << file;
     }
+    EXPECT_EQ(ReadFile(listed / "a/b/c/stop"), before.at("a/b/c/stop"));
+    EXPECT_FALSE(fs::exists(listed / "z"));
 
     FakeDispatch again(listed);
     again.RaiseOn("stop");
@@ -272,11 +267,26 @@ TEST_F(WalkTest, DispatchErrorDeepInsideEndsTheWalk) {
     EXPECT_EQ(fs::current_path(), startDirectory_);
 }
 
+// Records what the walk says it left.
+class TLeftRecorder : public TWalkHandler {
+  public:
+    explicit TLeftRecorder(FakeDispatch& dispatch) : wipe_(dispatch.Fn()) {}
+    bool WipeFile(const std::string& name, const std::string&) override { return wipe_(name); }
+    void Left(const std::string& path, const std::string& reason) override {
+        left.emplace_back(path, reason);
+    }
+    std::vector<std::pair<std::string, std::string>> left;
+
+  private:
+    WipeFileFn wipe_;
+};
+
 // A sub-folder swapped for a link to a folder outside between its listing and
-// its entry must not lead the walk outside; the walk stops there.
+// its entry must not lead the walk outside; it is reported and left, and the
+// walk goes on with the rest.
 TEST_F(WalkTest, FolderSwappedForALinkIsNotEntered) {
     const fs::path listed = Listed();
-    MakeTree(listed, outside_, {"victim/file", "victim/deeper/file"});
+    MakeTree(listed, outside_, {"victim/file", "victim/deeper/file", "other"});
     FakeDispatch dispatch(listed);
     const fs::path stash = work_ / "stash";
     platform::seams::SetEnterDirectoryHook([&](const std::string& name) {
@@ -284,17 +294,14 @@ TEST_F(WalkTest, FolderSwappedForALinkIsNotEntered) {
         fs::rename("victim", stash);
         fs::create_symlink(outside_ / "folder", "victim");
     });
+    TLeftRecorder handler(dispatch);
 
-    try {
-        WipeFolder(listed.string(), dispatch.Fn());
-        ADD_FAILURE() << "entering a link must fail";
-    } catch (const platform::EOSError& e) {
-        EXPECT_NE(std::string(e.what()).find(listed.string() + "/victim"), std::string::npos)
-            << e.what();
-    }
+    EXPECT_NO_THROW(WipeFolder(listed.string(), handler));
     platform::seams::ResetAll();
 
-    EXPECT_TRUE(dispatch.Handed().empty());
+    EXPECT_EQ(dispatch.Handed(), (std::vector<std::string>{"other"}));
+    ASSERT_EQ(handler.left.size(), 1u);
+    EXPECT_EQ(handler.left[0].first, listed.string() + "/victim");
     EXPECT_TRUE(fs::is_symlink(listed / "victim"));
     EXPECT_EQ(TakeSnapshot(stash).size(), 3u);
     EXPECT_EQ(fs::current_path(), startDirectory_);

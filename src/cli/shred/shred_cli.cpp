@@ -1,14 +1,21 @@
 #include "cli/shred/shred_cli.h"
 
+#include <cstdio>
+#include <fstream>
+#include <istream>
 #include <optional>
 #include <ostream>
 
-#include "cli/shred/erase_folder.h"
 #include "cli/shred/free_space_cli.h"
-#include "platform/attributes.h"
+#include "cli/shred/name_list.h"
+#include "cli/shred/options.h"
+#include "cli/shred/report_file.h"
+#include "erase/dry_run.h"
+#include "erase/report_json.h"
 #include "platform/entry.h"
 #include "platform/errors.h"
-#include "shred/dispatch.h"
+#include "platform/fs.h"
+#include "platform/host.h"
 #include "shred/report_text.h"
 
 namespace cli {
@@ -18,171 +25,254 @@ using shred::Printable;
 namespace {
 
 constexpr const char* kProgram = "rivuva-shred";
-constexpr const char* kVersion = "rivuva-shred 1.0";
-constexpr const char* kUsage =
-    "usage: rivuva-shred [--method standard|military|nsa] [--force-links] [--verify] [--strict]\n"
-    "                    [--quiet] [--free-space DIR] [--] PATH...";
+constexpr const char* kVersionNumber = "1.0";
+constexpr const char* kNotFound = "no such file or folder";
 
-struct TOptions {
-    TWipingMethod method = wmMilitary;
-    bool quiet = false;
-    bool forceLinks = false;
-    bool verify = false;
-    bool strict = false;
-    std::string freeSpace;  // the folder whose file system's free space is wiped
-    bool help = false;
-    bool version = false;
-    std::vector<std::string> paths;
-};
-
-std::optional<TWipingMethod> MethodNamed(const std::string& name) {
-    if (name == "standard") return wmStandard;
-    if (name == "military") return wmMilitary;
-    if (name == "nsa") return wmNSA;
-    return std::nullopt;
+bool Erased(erase::TVerdict verdict) {
+    return verdict == erase::TVerdict::kErased || verdict == erase::TVerdict::kErasedWithWarnings;
 }
 
-void PrintHelp(std::ostream& out) {
-    out << kUsage << "\n\n"
-        << "Destroys the content of each file and removes it. A folder is erased\n"
-        << "with every file in it, at every depth, and then removed.\n\n"
-        << "  --method standard  three passes (zeros, ones, random data), then delete\n"
-        << "  --method military  twenty random renames, seven passes, each flushed,\n"
-        << "                     cut to zero length, then delete (the default)\n"
-        << "  --method nsa       scramble the content in place with AES, then delete\n"
-        << "  --force-links      also erase a file that has other names (hard links);\n"
-        << "                     its content is lost under those names too\n"
-        << "  --verify           read each file back from the disk after its last pass;\n"
-        << "                     a file that differs is not erased and is kept\n"
-        << "  --strict           a warning (an overwrite that may not have reached the\n"
-        << "                     old blocks) makes the exit status 1\n"
-        << "  --free-space DIR   after the paths, if any: fill the free space of DIR's\n"
-        << "                     file system with random data, then release it\n"
-        << "  --quiet            no progress on standard error\n"
-        << "  --help             show this text\n"
-        << "  --version          show the version\n\n"
-        << "A symbolic link is removed as a name only; what it points at is kept.\n"
-        << "Devices, FIFOs and sockets are refused and left as they are; a folder\n"
-        << "that holds one is left in place, and so is one whose walk met an error.\n"
-        << "Files on kernel interfaces (proc, sysfs, ...) are refused, and so are the\n"
-        << "root folder and paths ending in \".\" or \"..\". A folder on another file\n"
-        << "system or mount inside a listed folder is not entered.\n\n"
-        << "A file erased where the overwrite may not have reached its old blocks\n"
-        << "(copy-on-write, network or memory file systems, blocks that moved) gets\n"
-        << "a line \"erased, but ...\" saying why.\n\n"
-        << "SIGINT, SIGTERM or SIGHUP stops at the next chunk and reports what is\n"
-        << "left; a second one ends at once.\n\n"
-        << "Exit status: 0 every path was erased, 1 some path was not (or the free\n"
-        << "space wipe failed, or --strict and a warning), 2 usage error,\n"
-        << "128 + the signal's number when a signal stopped the run (130 for SIGINT).\n";
+// "120 MiB/s", "1.5 MiB/s", "640 bytes/s"
+std::string RateText(uint64_t bytesPerSecond) {
+    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+    if (bytesPerSecond < 1024) return std::to_string(bytesPerSecond) + " bytes/s";
+    double value = static_cast<double>(bytesPerSecond) / 1024.0;
+    size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, value < 10.0 ? "%.1f %s/s" : "%.0f %s/s", value, kUnits[unit]);
+    return text;
 }
 
-// Returns the problem with the command line, or nothing when it parsed.
-std::optional<std::string> ParseArguments(const std::vector<std::string>& args, TOptions& options) {
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            options.paths.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--quiet" || arg == "-q") {
-            options.quiet = true;
-        } else if (arg == "--force-links") {
-            options.forceLinks = true;
-        } else if (arg == "--verify") {
-            options.verify = true;
-        } else if (arg == "--strict") {
-            options.strict = true;
-        } else if (arg == "--free-space" || arg.rfind("--free-space=", 0) == 0) {
-            if (arg == "--free-space") {
-                if (i + 1 == args.size()) return "option '--free-space' needs a folder";
-                options.freeSpace = args[++i];
+std::string Counted(uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "12 files and 3 folders erased, 4.5 MiB, method military, verify off,
+// 0 warnings, 1 failure, 2.3 s"
+std::string SummaryText(const TRunTotals& totals, const TOptions& options, size_t warnings,
+                        size_t failures, bool stopped, double seconds) {
+    std::string text =
+        Counted(totals.files, "file", "files") + " and " +
+        Counted(totals.folders, "folder", "folders") +
+        (options.dryRun ? " would be erased, " : " erased, ") + shred::SizeText(totals.bytes) +
+        ", method " + erase::MethodName(options.method) +
+        (options.verify ? ", verify on, " : ", verify off, ") +
+        Counted(warnings, "warning", "warnings") + ", " + Counted(failures, "failure", "failures");
+    if (stopped) text += ", stopped";
+    char time[32];
+    std::snprintf(time, sizeof time, ", %.1f s", seconds);
+    return text + time;
+}
+
+// Hears what the erase layer does with each row: progress, the lines on
+// standard error, the listing, the record, the totals.
+class TRunReporter : public erase::TEraseHandler {
+  public:
+    TRunReporter(TProgressLine& progress, TReportLines& lines, std::ostream& out,
+                 const TOptions& options, erase::TJsonReport* json)
+        : progress_(progress), lines_(lines), out_(out), options_(options), json_(json) {}
+
+    void FileStarted(const std::string& path, uint64_t size) override {
+        progress_.Begin(path, size, erase::PassesOf(options_.method));
+    }
+
+    void EntryDone(const erase::TEntry& entry) override {
+        progress_.End();
+        // A folder row's own entry carries the folder's full path.
+        const bool own = entry.path == rowPath_ ||
+                         (entry.kind == erase::TEntryKind::kFolder && entry.path == rowFullPath_);
+        rowReported_ = rowReported_ || own;
+        if (Erased(entry.verdict)) {
+            if (entry.kind == erase::TEntryKind::kFolder) {
+                ++totals_.folders;
             } else {
-                options.freeSpace = arg.substr(std::string("--free-space=").size());
+                ++totals_.files;
+                totals_.bytes += entry.size;
             }
-            if (options.freeSpace.empty()) return "option '--free-space' needs a folder";
-        } else if (arg == "--method" || arg.rfind("--method=", 0) == 0) {
-            std::string name;
-            if (arg == "--method") {
-                if (i + 1 == args.size()) return "option '--method' needs a value";
-                name = args[++i];
-            } else {
-                name = arg.substr(std::string("--method=").size());
+            for (const std::string& warning : entry.warnings) lines_.Warning(entry.path, warning);
+            if (options_.verbose) {
+                out_ << Printable(entry.path) << ": "
+                     << erase::OutcomeWord(entry.verdict, options_.dryRun) << '\n';
             }
-            const std::optional<TWipingMethod> method = MethodNamed(name);
-            if (!method) return "unknown method '" + name + "' (standard, military or nsa)";
-            options.method = *method;
         } else {
-            return "unknown option '" + arg + "'";
+            lines_.Failure(entry.path,
+                           entry.verdict == erase::TVerdict::kNotFound ? kNotFound : entry.reason);
+        }
+        if (json_) json_->Entry(entry, own && rowFileSystem_ ? &*rowFileSystem_ : nullptr);
+    }
+
+    // A row begins: its path, and the file system it is on when the record
+    // wants it.
+    void BeginRow(const std::string& path, std::optional<std::string> fileSystem) {
+        rowPath_ = path;
+        rowFullPath_ = path.empty() || path.front() == '/' ? path : platform::FullPath(path);
+        rowFileSystem_ = std::move(fileSystem);
+        rowReported_ = false;
+    }
+
+    // The row is over: a row that is not erased and had no entry of its
+    // own (refused, not found, stopped before it began, a folder left in
+    // place) gets its own line and record. An erased row always had one.
+    void EndRow(const erase::TOutcome& outcome) {
+        progress_.End();
+        if (rowReported_ || outcome.Erased()) return;
+        lines_.Failure(outcome.path,
+                       outcome.verdict == erase::TVerdict::kNotFound ? kNotFound : outcome.reason);
+        if (json_) {
+            erase::TEntry row;
+            row.path = outcome.path;
+            row.kind = outcome.folder ? erase::TEntryKind::kFolder : erase::TEntryKind::kOther;
+            row.verdict = outcome.verdict;
+            row.reason = outcome.verdict == erase::TVerdict::kNotFound ? kNotFound : outcome.reason;
+            row.leftAs = outcome.leftAs;
+            row.started = outcome.started;
+            row.ended = outcome.ended;
+            json_->Entry(row, rowFileSystem_ ? &*rowFileSystem_ : nullptr);
         }
     }
-    if (!options.help && !options.version && options.paths.empty() && options.freeSpace.empty()) {
-        return "no path given";
-    }
-    return std::nullopt;
+
+    const TRunTotals& Totals() const { return totals_; }
+
+  private:
+    TProgressLine& progress_;
+    TReportLines& lines_;
+    std::ostream& out_;
+    const TOptions& options_;
+    erase::TJsonReport* json_;
+    TRunTotals totals_;
+    std::string rowPath_;
+    std::string rowFullPath_;
+    std::optional<std::string> rowFileSystem_;
+    bool rowReported_ = false;
+};
+
+// The file system of an operand, for the record; looked at before the
+// erase, as the name is gone afterwards.
+std::optional<std::string> FileSystemOf(const std::string& path) {
+    uint32_t error = 0;
+    const platform::HeldEntry entry = platform::HeldEntry::Hold(path, error);
+    if (!entry.IsHeld()) return std::string();
+    return entry.FileSystem().name;
 }
 
-bool EraseFile(const std::string& path, TRunContext& context) {
-    context.progress.Begin(path);
-    TWipeReport report;
-    try {
-        shred::WipeFile(context.flags, path, context.progress.WipeCallback(),
-                        context.progress.PassCallback(), context.options, report);
-    } catch (const platform::EOSError& error) {
-        report.erased = false;
-        report.cause = error.what();
+// Erases (or, in a dry run, checks) one path; true when it is gone (or
+// would be).
+bool ErasePath(const std::string& path, TRunContext& context, TRunReporter& reporter,
+               bool wantFileSystem, erase::TRunRecord& record) {
+    std::optional<std::string> fileSystem;
+    if (wantFileSystem) {
+        fileSystem = FileSystemOf(path);
+        if (!fileSystem->empty()) ++record.fileSystems[*fileSystem];
     }
-    context.progress.End();
-    if (report.erased) {
-        if (!report.warning.empty()) context.lines.Warning(path, report.warning);
-        return true;
+    ++record.operands;
+    reporter.BeginRow(path, fileSystem);
+    erase::TRow row;
+    row.path = path;
+    erase::TEraseOptions options;
+    options.method = context.method;
+    options.wipe = context.options;
+    options.keepEntries = false;
+    erase::TOutcome outcome;
+    if (context.dryRun) {
+        outcome = erase::DryRunRow(row, options, reporter);
+    } else {
+        outcome = erase::EraseRow(row, options, reporter);
     }
-    context.lines.Failure(path, shred::DescribeNotErased(report));
+    reporter.EndRow(outcome);
+    return outcome.Erased();
+}
+
+// The paths of --files0-from, each erased as it is read.
+bool EraseListed(std::istream& in, const std::string& listName, TRunContext& context,
+                 TRunReporter& reporter, bool wantFileSystem, erase::TRunRecord& record) {
+    TNameList list(in);
+    std::string name;
+    bool allErased = true;
+    const auto entryFailure = [&](const std::string& what) {
+        context.lines.Failure(listName, "entry " + std::to_string(list.Number()) + ": " + what);
+        allErased = false;
+    };
+    for (;;) {
+        switch (list.Next(name)) {
+            case TNameList::TNext::kName:
+                if (!ErasePath(name, context, reporter, wantFileSystem, record)) allErased = false;
+                break;
+            case TNameList::TNext::kEmpty:
+                entryFailure("empty name");
+                break;
+            case TNameList::TNext::kTooLong:
+                entryFailure("name longer than " + std::to_string(TNameList::kMaxName) +
+                             " bytes; skipped");
+                break;
+            case TNameList::TNext::kError:
+                context.lines.Failure(listName, "cannot be read to its end");
+                return false;
+            case TNameList::TNext::kEnd:
+                return allErased;
+        }
+    }
+}
+
+// The output streams fail only at a flush; false, with a line, when one did.
+bool Written(std::ostream& out, std::ostream& err, const char* what) {
+    out.flush();
+    if (out) return true;
+    err << kProgram << ": " << what << ": write error\n";
     return false;
 }
 
 }  // namespace
 
-void TProgressLine::Begin(const std::string& path) {
+void TProgressLine::Begin(const std::string& path, uint64_t size, int32_t passes) {
+    End();
     path_ = path;
-    shown_ = -1;
+    inFile_ = true;
+    meter_.BeginFile(size, passes, true);
 }
 
-void TProgressLine::Show(int percent) {
-    if (!enabled_ || percent == shown_) return;
-    shown_ = percent;
-    err_ << '\r' << kProgram << ": " << Printable(path_) << ": " << percent << '%' << std::flush;
+void TProgressLine::Begin(const std::string& label) {
+    End();
+    path_ = label;
+}
+
+void TProgressLine::Bytes(int32_t pass, int32_t passes, int64_t done, int64_t size) {
+    if (!inFile_) return;
+    meter_.Wrote(pass, passes, done, size);
+    if (!enabled_ || !meter_.Due(kIntervalMs)) return;
+    const erase::TProgressFigures figures = meter_.Figures();
+    std::string text = "pass " + std::to_string(figures.pass) + "/" +
+                       std::to_string(figures.passes) + ", " + std::to_string(figures.filePercent) +
+                       " %";
+    if (figures.bytesPerSecond > 0) text += ", " + RateText(figures.bytesPerSecond);
+    Draw(text);
 }
 
 void TProgressLine::ShowText(const std::string& text) {
     if (!enabled_ || text == shownText_) return;
     shownText_ = text;
-    shown_ = 0;
+    Draw(text);
+}
+
+void TProgressLine::Draw(const std::string& text) {
     err_ << "\r\033[K" << kProgram << ": " << Printable(path_) << ": " << text << std::flush;
-}
-
-TWipeProgressEvent TProgressLine::WipeCallback() {
-    return [this](int32_t position, bool&) { Show(position); };
-}
-
-TPassProgressEvent TProgressLine::PassCallback() {
-    return
-        [this](int32_t done, int32_t total, bool&) { Show(total > 0 ? done * 100 / total : 100); };
+    drawn_ = true;
 }
 
 void TProgressLine::End() {
-    if (!enabled_ || shown_ < 0) return;
-    err_ << "\r\033[K" << std::flush;
-    shown_ = -1;
+    if (inFile_) meter_.EndFile();
+    inFile_ = false;
     shownText_.clear();
+    if (!drawn_) return;
+    err_ << "\r\033[K" << std::flush;
+    drawn_ = false;
 }
 
 void TReportLines::Failure(const std::string& path, const std::string& reason) {
+    ++failures_;
     err_ << kProgram << ": " << Printable(path) << ": " << Printable(reason) << '\n';
 }
 
@@ -196,60 +286,130 @@ void TReportLines::Warning(const std::string& path, const std::string& warning) 
          << Printable(shred::DescribeErasedWithWarning(warning)) << '\n';
 }
 
-bool ErasePath(const std::string& path, TRunContext& context) {
-    if (const std::optional<std::string> refusal = shred::RefusedOperand(path)) {
-        context.lines.Failure(path, *refusal);
-        return false;
-    }
-    if (context.StopRequested()) {
-        context.lines.Failure(path, shred::kNotErasedStopped);
-        return false;
-    }
-    uint32_t error = 0;
-    const platform::HeldEntry entry = platform::HeldEntry::Hold(path, error);
-    if (!entry.IsHeld()) {
-        const bool missing =
-            error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound;
-        context.lines.Failure(path,
-                              missing ? "no such file or folder" : platform::ErrorText(error));
-        return false;
-    }
-    if (entry.Kind() == platform::EntryKind::kDirectory) return EraseFolderPath(path, context);
-    return EraseFile(path, context);
-}
-
 int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                bool showProgress, const std::function<int()>& stopSignal) {
+                bool showProgress, const std::function<int()>& stopSignal, std::istream* in) {
     TOptions options;
     if (const std::optional<std::string> problem = ParseArguments(args, options)) {
-        err << kProgram << ": " << *problem << '\n' << kUsage << '\n';
+        err << kProgram << ": " << *problem << '\n';
+        PrintUsage(err);
         return kExitUsage;
     }
-    if (options.help) {
-        PrintHelp(out);
-        return kExitAllErased;
+    if (options.help || options.version) {
+        if (options.help) {
+            PrintHelp(out);
+        } else {
+            out << kProgram << ' ' << kVersionNumber << '\n';
+        }
+        return Written(out, err, "standard output") ? kExitAllErased : kExitSomeFailed;
     }
-    if (options.version) {
-        out << kVersion << '\n';
-        return kExitAllErased;
+    const auto started = std::chrono::system_clock::now();
+
+    // Every source of names and the record are opened before anything is
+    // erased, so a typing error there costs nothing.
+    std::ifstream listFile;
+    std::istream* list = nullptr;
+    if (options.files0From == "-") {
+        if (!in) {
+            err << kProgram << ": --files0-from -: no standard input here\n";
+            return kExitSomeFailed;
+        }
+        list = in;
+    } else if (!options.files0From.empty()) {
+        listFile.open(options.files0From, std::ios::binary);
+        if (!listFile) {
+            err << kProgram << ": " << Printable(options.files0From) << ": cannot be read\n";
+            return kExitSomeFailed;
+        }
+        list = &listFile;
     }
+    TReportFile reportFile;
+    std::ostream* reportStream = nullptr;
+    if (options.report == "-") {
+        reportStream = &out;
+    } else if (!options.report.empty()) {
+        std::string reason;
+        if (!reportFile.Open(options.report, reason)) {
+            err << kProgram << ": " << Printable(options.report) << ": " << Printable(reason)
+                << '\n';
+            return kExitSomeFailed;
+        }
+        reportStream = &reportFile;
+    }
+    std::optional<erase::TJsonReport> json;
+    if (reportStream) json.emplace(*reportStream, options.dryRun);
+
     TProgressLine progress(err, showProgress && !options.quiet);
     TReportLines lines(err);
-    TRunContext context{TMethodFlags{}, TWipeOptions{}, progress, lines};
+    TRunReporter reporter(progress, lines, out, options, json ? &*json : nullptr);
+    TRunContext context{TMethodFlags{}, TWipeOptions{}, progress, lines, reporter};
     context.flags.Select(options.method);
+    context.method = options.method;
+    context.dryRun = options.dryRun;
     context.options.forceLinks = options.forceLinks;
     context.options.verify = options.verify;
+    context.options.clearReadOnly = options.force;
+    context.options.onBytes = [&progress](int32_t pass, int32_t passes, int64_t done,
+                                          int64_t size) {
+        progress.Bytes(pass, passes, done, size);
+    };
     if (stopSignal) context.options.stopRequested = [&stopSignal] { return stopSignal() != 0; };
+
+    erase::TRunRecord record;
+    const bool wantFileSystem = json.has_value();
     int status = kExitAllErased;
     for (const std::string& path : options.paths) {
-        if (!ErasePath(path, context)) status = kExitSomeFailed;
+        if (!ErasePath(path, context, reporter, wantFileSystem, record)) status = kExitSomeFailed;
+    }
+    if (list &&
+        !EraseListed(*list, options.files0From, context, reporter, wantFileSystem, record)) {
+        status = kExitSomeFailed;
     }
     if (options.strict && lines.Warnings() > 0) status = kExitSomeFailed;
     if (!options.freeSpace.empty() && !context.StopRequested() &&
         !WipeFreeSpacePath(options.freeSpace, context)) {
         status = kExitSomeFailed;
     }
-    if (stopSignal && stopSignal() != 0) return kExitSignalBase + stopSignal();
+    const bool stopped = stopSignal && stopSignal() != 0;
+    if (stopped) status = kExitSignalBase + stopSignal();
+
+    const auto ended = std::chrono::system_clock::now();
+    const double seconds = std::chrono::duration<double>(ended - started).count();
+    const TRunTotals& totals = reporter.Totals();
+    if (options.verbose || options.summary) {
+        out << kProgram << ": "
+            << SummaryText(totals, options, lines.Warnings(), lines.Failures(), stopped, seconds)
+            << '\n';
+    }
+    if (json) {
+        record.tool = kProgram;
+        record.version = kVersionNumber;
+        record.host = platform::HostName();
+        record.user = platform::UserName();
+        record.uid = platform::UserId();
+        record.method = options.method;
+        record.verify = options.verify;
+        record.dryRun = options.dryRun;
+        record.forceLinks = options.forceLinks;
+        record.files = totals.files;
+        record.folders = totals.folders;
+        record.bytes = totals.bytes;
+        record.warnings = lines.Warnings();
+        record.failures = lines.Failures();
+        record.stopped = stopped;
+        record.started = started;
+        record.ended = ended;
+        // The status the run ends with, unless writing this record fails.
+        record.exitStatus = status;
+        json->Run(record);
+    }
+    bool allWritten = Written(out, err, "standard output");
+    if (reportStream == &reportFile) {
+        if (!reportFile.Close()) {
+            err << kProgram << ": " << Printable(options.report) << ": write error\n";
+            allWritten = false;
+        }
+    }
+    if (!allWritten && status == kExitAllErased) status = kExitSomeFailed;
     return status;
 }
 

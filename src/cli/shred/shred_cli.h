@@ -1,14 +1,24 @@
-// The command-line front end of the shredding engine:
-//   rivuva-shred [--method standard|military|nsa] [--force-links] [--verify] [--strict]
-//                [--quiet] [--free-space DIR] [--] PATH...
-// Every path goes through the same per-file dispatch as the desktop program.
+// The command-line front end of the erase layer:
+//   rivuva-shred [OPTION...] [--] PATH...
+// (options.h lists them.) Every path, and every path of a --files0-from
+// list, becomes a row for the erase layer, as the window's rows do; this
+// front end only turns outcomes into lines, a summary and a JSON record.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "erase/erase_row.h"
+#include "erase/progress_meter.h"
 #include "shred/wipe_types.h"
+
+namespace erase {
+class TJsonReport;
+}
 
 namespace cli {
 
@@ -18,36 +28,50 @@ constexpr int kExitUsage = 2;
 // A stop signal ends the run with 128 + its number (130 for SIGINT).
 constexpr int kExitSignalBase = 128;
 
-// args excludes the program name. Failures go to err, one line each,
-// "rivuva-shred: PATH: reason" (control characters in names escaped);
-// progress goes to err only when showProgress is set and --quiet is absent.
+// args excludes the program name. Failures and warnings go to err, one line
+// each, "rivuva-shred: PATH: reason" (control characters in names escaped);
+// the listing (-v), the summary and "--report -" go to out; progress goes to
+// err only when showProgress is set and --quiet is absent. in is what
+// "--files0-from -" reads (none: that is refused).
 // stopSignal is polled before every chunk: once it answers a signal number,
 // the file in hand is left as its method leaves it and reported, the rest is
 // reported as not erased, and the status is 128 + that number.
+// A write error on out or on the report makes the status at least 1.
 // Returns the exit status.
 int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                bool showProgress, const std::function<int()>& stopSignal = nullptr);
+                bool showProgress, const std::function<int()>& stopSignal = nullptr,
+                std::istream* in = nullptr);
 
-// Draws "PATH: NN%" on one terminal line, redrawn only when the number changes.
+// Draws one terminal line for the file in hand, "PATH: pass 3/7, 41 %,
+// 120 MiB/s": the share of all its passes, never going back, at most ten
+// times a second, cleared when the file is done.
 class TProgressLine {
   public:
-    TProgressLine(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
-    void Begin(const std::string& path);
-    void Show(int percent);
-    // Draws "PATH: text" instead of a percentage.
+    // The clock is the meter's (tests pass their own).
+    TProgressLine(std::ostream& err, bool enabled, erase::TProgressMeter::TClock clock = nullptr)
+        : err_(err), enabled_(enabled), meter_(std::move(clock)) {}
+    // A file of size bytes that its method writes passes times.
+    void Begin(const std::string& path, uint64_t size, int32_t passes);
+    // Something else than a file (the free-space wipe), drawn by ShowText.
+    void Begin(const std::string& label);
+    // The engine's bytes (TWipeOptions::onBytes).
+    void Bytes(int32_t pass, int32_t passes, int64_t done, int64_t size);
+    // Draws "PATH: text".
     void ShowText(const std::string& text);
-    // The engine's two callbacks, drawing on this line: a percentage as it
-    // comes, passes done as a share of all passes.
-    TWipeProgressEvent WipeCallback();
-    TPassProgressEvent PassCallback();
     // Clears the line, so that a message can follow on a clean line.
     void End();
 
+    static constexpr int64_t kIntervalMs = 100;
+
   private:
+    void Draw(const std::string& text);
+
     std::ostream& err_;
     bool enabled_;
+    erase::TProgressMeter meter_;
     std::string path_;
-    int shown_ = -1;
+    bool drawn_ = false;
+    bool inFile_ = false;
     std::string shownText_;
 };
 
@@ -59,12 +83,21 @@ class TReportLines {
     void Warning(const std::string& path, const std::string& warning);
     // A line that is neither a failure nor a warning.
     void Note(const std::string& path, const std::string& text);
-    // The warnings printed so far.
+    // The warnings and failures printed so far.
     size_t Warnings() const { return warnings_; }
+    size_t Failures() const { return failures_; }
 
   private:
     std::ostream& err_;
     size_t warnings_ = 0;
+    size_t failures_ = 0;
+};
+
+// What a run counts for its summary and its record.
+struct TRunTotals {
+    uint64_t files = 0;    // files (and links) erased, or that would be
+    uint64_t folders = 0;  // folders removed, or that would be
+    uint64_t bytes = 0;
 };
 
 // What one run of the tool shares with every path it erases.
@@ -73,11 +106,10 @@ struct TRunContext {
     TWipeOptions options;
     TProgressLine& progress;
     TReportLines& lines;
+    erase::TEraseHandler& handler;  // hears every file started and every entry done
+    TWipingMethod method = wmMilitary;
+    bool dryRun = false;
     bool StopRequested() const { return options.stopRequested && options.stopRequested(); }
 };
-
-// Erases one path given on the command line; reports every failure through
-// context.lines. True when the path is gone, content destroyed.
-bool ErasePath(const std::string& path, TRunContext& context);
 
 }  // namespace cli

@@ -1,0 +1,206 @@
+#include "cli/shred/options.h"
+
+#include <ostream>
+
+namespace cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: rivuva-shred [-m|--method standard|military|nsa] [-f|--force] [--force-links]\n"
+    "                    [--verify] [--strict] [--dry-run] [-v|--verbose] [--summary]\n"
+    "                    [--report FILE|-] [--files0-from FILE|-] [-q|--quiet]\n"
+    "                    [--one-file-system] [--free-space DIR] [--] PATH...";
+
+std::optional<TWipingMethod> MethodNamed(const std::string& name) {
+    if (name == "standard") return wmStandard;
+    if (name == "military") return wmMilitary;
+    if (name == "nsa") return wmNSA;
+    return std::nullopt;
+}
+
+std::optional<std::string> SetMethod(const std::string& name, TOptions& options) {
+    const std::optional<TWipingMethod> method = MethodNamed(name);
+    if (!method) return "unknown method '" + name + "' (standard, military or nsa)";
+    options.method = *method;
+    return std::nullopt;
+}
+
+// A long option that takes a value: "--name VALUE" or "--name=VALUE".
+// Answers whether arg is that option; value or problem is set.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
+               const char* what, std::string& value, std::optional<std::string>& problem) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 == args.size()) {
+            problem = "option '" + name + "' needs " + what;
+            return true;
+        }
+        value = args[++i];
+    } else if (arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+    } else {
+        return false;
+    }
+    if (value.empty()) problem = "option '" + name + "' needs " + what;
+    return true;
+}
+
+// One word of short options, "-v", "-vf", "-mnsa", "-vm" (then the method
+// is the next word).
+std::optional<std::string> ParseShort(const std::vector<std::string>& args, size_t& i,
+                                      TOptions& options) {
+    const std::string& arg = args[i];
+    for (size_t k = 1; k < arg.size(); ++k) {
+        switch (arg[k]) {
+            case 'v':
+                options.verbose = true;
+                break;
+            case 'f':
+                options.force = true;
+                break;
+            case 'q':
+                options.quiet = true;
+                break;
+            case 'h':
+                options.help = true;
+                break;
+            case 'm': {
+                std::string name = arg.substr(k + 1);
+                if (name.empty()) {
+                    if (i + 1 == args.size()) return "option '-m' needs a value";
+                    name = args[++i];
+                }
+                return SetMethod(name, options);
+            }
+            case 'n':
+                return "there is no pass count (-n): each method writes its own passes; "
+                       "choose one with -m";
+            default:
+                return "unknown option '-" + std::string(1, arg[k]) + "'";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ParseArguments(const std::vector<std::string>& args, TOptions& options) {
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::optional<std::string> problem;
+        std::string value;
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            options.paths.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg[1] != '-') {
+            problem = ParseShort(args, i, options);
+        } else if (arg == "--help") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
+        } else if (arg == "--summary") {
+            options.summary = true;
+        } else if (arg == "--force") {
+            options.force = true;
+        } else if (arg == "--force-links") {
+            options.forceLinks = true;
+        } else if (arg == "--verify") {
+            options.verify = true;
+        } else if (arg == "--strict") {
+            options.strict = true;
+        } else if (arg == "--dry-run") {
+            options.dryRun = true;
+        } else if (arg == "--one-file-system") {
+            // Always so: accepted for scripts that say it.
+        } else if (arg == "--iterations" || arg.rfind("--iterations=", 0) == 0) {
+            problem =
+                "there is no pass count (--iterations): each method writes its own "
+                "passes; choose one with --method";
+        } else if (TakeValue(args, i, "--method", "a value", value, problem)) {
+            if (!problem) problem = SetMethod(value, options);
+        } else if (TakeValue(args, i, "--free-space", "a folder", value, problem)) {
+            options.freeSpace = value;
+        } else if (TakeValue(args, i, "--report", "a file (or -)", value, problem)) {
+            options.report = value;
+        } else if (TakeValue(args, i, "--files0-from", "a file (or -)", value, problem)) {
+            options.files0From = value;
+        } else {
+            problem = "unknown option '" + arg + "'";
+        }
+        if (problem) return problem;
+    }
+    if (options.help || options.version) return std::nullopt;
+    if (options.paths.empty() && options.files0From.empty() && options.freeSpace.empty()) {
+        return "no path given";
+    }
+    if (options.dryRun && !options.freeSpace.empty()) {
+        return "--dry-run and --free-space cannot be combined: a free-space wipe has nothing "
+               "to show beforehand";
+    }
+    return std::nullopt;
+}
+
+void PrintUsage(std::ostream& out) {
+    out << kUsage << '\n';
+}
+
+void PrintHelp(std::ostream& out) {
+    out << kUsage << "\n\n"
+        << "Destroys the content of each file and removes it. A folder is erased\n"
+        << "with every file in it, at every depth, and then removed. Nothing is\n"
+        << "printed on success unless asked (-v, --summary, --report).\n\n"
+        << "  -m, --method standard  three passes (zeros, ones, random data), then delete\n"
+        << "  -m, --method military  twenty random renames, seven passes, each flushed,\n"
+        << "                         cut to zero length, then delete (the default)\n"
+        << "  -m, --method nsa       scramble the content in place with AES, then delete\n"
+        << "  -f, --force            clear a read-only mode first (standard too; military\n"
+        << "                         and nsa always do)\n"
+        << "  --force-links          also erase a file that has other names (hard links);\n"
+        << "                         its content is lost under those names too\n"
+        << "  --verify               read each file back from the disk after its last\n"
+        << "                         pass; a file that differs is not erased and is kept\n"
+        << "  --strict               a warning (an overwrite that may not have reached\n"
+        << "                         the old blocks) makes the exit status 1\n"
+        << "  --dry-run              erase nothing: check every path and every file in\n"
+        << "                         the folders, and say what would be erased\n"
+        << "  -v, --verbose          a line on standard output for every file and folder\n"
+        << "                         erased, then the summary\n"
+        << "  --summary              only the summary: files, folders, bytes, method,\n"
+        << "                         verify, warnings, failures, time\n"
+        << "  --report FILE          write a record of the run to FILE as JSON Lines,\n"
+        << "                         one object per file and folder and one for the\n"
+        << "                         run (- for standard output)\n"
+        << "  --files0-from FILE     also erase the paths in FILE, each ended by a NUL\n"
+        << "                         byte, as find writes them with its print0 action\n"
+        << "                         (- for standard input)\n"
+        << "  --one-file-system      never cross into another file system or mount\n"
+        << "                         inside a folder; always so, this option only says it\n"
+        << "  --free-space DIR       after the paths, if any: fill the free space of\n"
+        << "                         DIR's file system with random data, then release it\n"
+        << "  -q, --quiet            no progress on standard error\n"
+        << "  -h, --help             show this text\n"
+        << "  --version              show the version\n\n"
+        << "There is no pass count: each method writes its own passes.\n\n"
+        << "A symbolic link is removed as a name only; what it points at is kept.\n"
+        << "Devices, FIFOs and sockets are refused and left as they are; a folder\n"
+        << "that holds one is left in place, and so is one whose walk met an error.\n"
+        << "Files on kernel interfaces (proc, sysfs, ...) are refused, and so are the\n"
+        << "root folder and paths ending in \".\" or \"..\".\n\n"
+        << "A file erased where the overwrite may not have reached its old blocks\n"
+        << "(copy-on-write, network or memory file systems, blocks that moved) gets\n"
+        << "a line \"erased, but ...\" saying why.\n\n"
+        << "SIGINT, SIGTERM or SIGHUP stops at the next chunk and reports what is\n"
+        << "left; a second one ends at once.\n\n"
+        << "Exit status: 0 every path was erased, 1 some path was not (or the free\n"
+        << "space wipe failed, or --strict and a warning, or an output could not be\n"
+        << "written), 2 usage error, 128 + the signal's number when a signal stopped\n"
+        << "the run (130 for SIGINT).\n";
+}
+
+}  // namespace cli

@@ -1,0 +1,247 @@
+#include "erase/dry_run.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "erase/progress_meter.h"
+#include "platform/attributes.h"
+#include "platform/directory.h"
+#include "platform/entry.h"
+#include "platform/errors.h"
+#include "platform/folder.h"
+#include "platform/fs.h"
+#include "shred/report_text.h"
+#include "shred/target.h"
+#include "shred/three_pass.h"
+#include "walk/wipe_folder.h"
+
+namespace erase {
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+constexpr const char* kFolderWouldStay = "would stay: entries in it would be left";
+
+bool IsDotEntry(const std::string& name) {
+    return name == "." || name == "..";
+}
+
+TEntryKind KindOf(platform::EntryKind kind) {
+    switch (kind) {
+        case platform::EntryKind::kDirectory:
+            return TEntryKind::kFolder;
+        case platform::EntryKind::kSymlink:
+            return TEntryKind::kLink;
+        case platform::EntryKind::kOther:
+            return TEntryKind::kOther;
+        default:
+            return TEntryKind::kFile;
+    }
+}
+
+class TDryRun {
+  public:
+    TDryRun(const TRow& row, const TEraseOptions& options, TEraseHandler& handler)
+        : row_(row), options_(options), handler_(handler) {}
+
+    TOutcome Run() {
+        outcome_.path = row_.path;
+        outcome_.started = Clock::now();
+        Decide();
+        outcome_.ended = Clock::now();
+        return std::move(outcome_);
+    }
+
+  private:
+    bool StopRequested() const {
+        return options_.wipe.stopRequested && options_.wipe.stopRequested();
+    }
+
+    void Finish(TVerdict verdict, const std::string& reason) {
+        outcome_.verdict = verdict;
+        outcome_.reason = reason;
+    }
+
+    void Decide() {
+        if (StopRequested()) return Finish(TVerdict::kStopped, shred::kNotErasedStopped);
+        if (const std::optional<std::string> refusal = shred::RefusedOperand(row_.path)) {
+            return Finish(TVerdict::kNotErased, *refusal);
+        }
+        uint32_t error = 0;
+        const platform::HeldEntry entry = platform::HeldEntry::Hold(row_.path, error);
+        if (!entry.IsHeld()) {
+            return Finish(
+                error == platform::kErrorFileNotFound ? TVerdict::kNotFound : TVerdict::kNotErased,
+                platform::ErrorText(error));
+        }
+        if (row_.listed &&
+            (!row_.seen || *row_.seen != TIdentity{entry.Status().device, entry.Status().inode})) {
+            return Finish(TVerdict::kChanged, "changed since it was listed");
+        }
+        if (entry.Kind() == platform::EntryKind::kDirectory) return CheckFolderRow();
+        const TEntry done = CheckFile(row_.path, row_.path);
+        Finish(done.verdict, done.reason);
+        Record(done);
+    }
+
+    // Holds a file as its method would and keeps what the check says.
+    TEntry CheckFile(const std::string& name, const std::string& path) {
+        TEntry entry;
+        entry.path = path;
+        entry.started = Clock::now();
+        TWipeReport report;
+        shred::TTarget target(options_.wipe, &report);
+        const uint32_t code = target.Hold(name);
+        entry.kind =
+            KindOf(target.Entry().IsHeld() ? target.Entry().Kind() : platform::EntryKind::kOther);
+        if (code == platform::kErrorCantResolve) {
+            entry.kind = TEntryKind::kLink;  // removed as a name only
+        } else if (code != platform::kErrorSuccess) {
+            entry.verdict = TVerdict::kNotErased;
+            entry.reason = shred::DescribeNotErased(report);
+        } else if (options_.method == wmStandard && !options_.wipe.clearReadOnly &&
+                   (target.Entry().Attributes() & platform::kAttrReadOnly) != 0) {
+            entry.verdict = TVerdict::kNotErased;
+            entry.reason = shred::kReadOnlyUnderStandard;
+        } else {
+            entry.size = static_cast<uint64_t>(target.Entry().Status().size);
+            entry.method = options_.method;
+            entry.passes = PassesOf(options_.method);
+        }
+        entry.ended = Clock::now();
+        return entry;
+    }
+
+    void Record(const TEntry& entry) {
+        if (entry.verdict == TVerdict::kErased) {
+            if (entry.kind == TEntryKind::kFolder) {
+                ++outcome_.folders;
+            } else {
+                ++outcome_.files;
+                outcome_.bytes += entry.size;
+            }
+        } else if (outcome_.path != entry.path) {
+            outcome_.left.push_back({entry.path, entry.reason});
+        }
+        handler_.EntryDone(entry);
+        if (options_.keepEntries) outcome_.entries.push_back(entry);
+    }
+
+    void Left(const std::string& path, TEntryKind kind, const std::string& reason) {
+        TEntry entry;
+        entry.path = path;
+        entry.kind = kind;
+        entry.verdict = TVerdict::kNotErased;
+        entry.reason = reason;
+        entry.started = entry.ended = Clock::now();
+        Record(entry);
+    }
+
+    // One folder on the way down: its files are checked as they are
+    // listed, its sub-folders afterwards, one listing open at a time.
+    struct TFrame {
+        std::string path;
+        platform::FolderIdentity identity;
+        std::vector<std::string> subFolders;
+        size_t next = 0;
+        bool left = false;  // something in it would stay, so it would too
+        Clock::time_point started;
+    };
+
+    bool List(TFrame& frame) {
+        platform::FolderReader reader;
+        uint32_t error = 0;
+        if (!reader.Open(&error)) {
+            Left(frame.path, TEntryKind::kFolder,
+                 "cannot be listed: " + platform::ErrorText(error));
+            return false;
+        }
+        platform::FolderEntry entry;
+        while (reader.Next(entry, &error)) {
+            if (IsDotEntry(entry.name)) continue;
+            if (StopRequested()) {
+                frame.left = true;
+                return true;
+            }
+            if ((entry.attributes & platform::kAttrDirectory) != 0) {
+                frame.subFolders.push_back(entry.name);
+                continue;
+            }
+            const TEntry checked = CheckFile(entry.name, walk::JoinPath(frame.path, entry.name));
+            if (checked.verdict != TVerdict::kErased) frame.left = true;
+            Record(checked);
+        }
+        if (error != platform::kErrorSuccess) {
+            frame.left = true;
+            Left(frame.path, TEntryKind::kFolder,
+                 "cannot be listed completely: " + platform::ErrorText(error));
+        }
+        return true;
+    }
+
+    void CheckFolderRow() {
+        uint32_t error = 0;
+        const platform::HeldFolder root = platform::HeldFolder::Hold(row_.path, error);
+        if (!root.IsHeld()) return Finish(TVerdict::kNotErased, platform::ErrorText(error));
+        platform::CurrentDirectoryGuard back;
+        if (!root.Enter(&error)) return Finish(TVerdict::kNotErased, platform::ErrorText(error));
+        // Entries are named by full path, as an erase names them.
+        const std::string path =
+            row_.path.front() == '/' ? row_.path : platform::FullPath(row_.path);
+        std::vector<TFrame> frames;
+        frames.push_back(TFrame{path, root.Identity(), {}, 0, false, Clock::now()});
+        if (!List(frames.back())) return Finish(TVerdict::kNotErased, kFolderWouldStay);
+        while (!frames.empty()) {
+            TFrame& frame = frames.back();
+            if (frame.next < frame.subFolders.size() && !StopRequested()) {
+                const std::string name = frame.subFolders[frame.next++];
+                const std::string path = walk::JoinPath(frame.path, name);
+                platform::FolderIdentity entered;
+                if (!platform::EnterSubFolder(name, root.Identity(), entered, &error)) {
+                    frame.left = true;
+                    Left(path, TEntryKind::kFolder, platform::ErrorText(error));
+                    continue;
+                }
+                frames.push_back(TFrame{path, entered, {}, 0, false, Clock::now()});
+                if (!List(frames.back())) frames.back().left = true;
+                continue;
+            }
+            if (frame.next < frame.subFolders.size()) frame.left = true;  // stopped
+            TEntry folder;
+            folder.path = frame.path;
+            folder.kind = TEntryKind::kFolder;
+            folder.started = frame.started;
+            folder.ended = Clock::now();
+            if (frame.left) {
+                folder.verdict = StopRequested() ? TVerdict::kStopped : TVerdict::kNotErased;
+                folder.reason = StopRequested() ? shred::kNotErasedStopped : kFolderWouldStay;
+            }
+            const bool left = frame.left;
+            frames.pop_back();
+            Record(folder);
+            if (frames.empty()) {
+                return Finish(folder.verdict, folder.reason);
+            }
+            frames.back().left = frames.back().left || left;
+            if (!platform::EnterParentFolder(frames.back().identity, &error)) {
+                return Finish(TVerdict::kNotErased, platform::ErrorText(error));
+            }
+        }
+    }
+
+    const TRow& row_;
+    const TEraseOptions& options_;
+    TEraseHandler& handler_;
+    TOutcome outcome_;
+};
+
+}  // namespace
+
+TOutcome DryRunRow(const TRow& row, const TEraseOptions& options, TEraseHandler& handler) {
+    return TDryRun(row, options, handler).Run();
+}
+
+}  // namespace erase
