@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "ui/enter_password_form.h"
+#include "ui/run_census.h"
 #include "ui/texts.h"
 
 namespace ui {
@@ -85,6 +86,22 @@ bool TQtDialogs::Confirm(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Information, kConfirmCaption, text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
+    return Show(box) == QMessageBox::Yes;
+}
+
+// The figures beneath the question follow the count as it goes; the
+// answer does not wait for it.
+bool TQtDialogs::ConfirmErase(QWidget* parent, const TEraseQuestion& question) {
+    QMessageBox box(QMessageBox::Information, kConfirmCaption, question.text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("ConfirmErase"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setDetailedText(question.rows.join(QLatin1Char('\n')));
+    auto show = [&box, &question] {
+        box.setInformativeText(CensusText(question.method, question.census->Figures()));
+    };
+    show();
+    QObject::connect(question.census, &TRunCensus::Changed, &box, show);
     return Show(box) == QMessageBox::Yes;
 }
 

@@ -13,6 +13,17 @@ class QWidget;
 
 namespace ui {
 
+class TRunCensus;
+
+// The confirmation of an Erase Now run: its own two lines, the method, and
+// what the run covers, counted while the question is open.
+struct TEraseQuestion {
+    QString text;        // the two lines
+    QString method;      // the method's entry in the selector
+    QStringList rows;    // "File: PATH" / "Folder: PATH", for Show Details
+    TRunCensus* census;  // started; its figures change while the box is open
+};
+
 class TDialogs {
   public:
     virtual ~TDialogs() = default;
@@ -25,6 +36,9 @@ class TDialogs {
     virtual void Information(QWidget* parent, const QString& text) = 0;
     // Yes/No question captioned "Confirm", Yes the default; true for Yes.
     virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+    // The same for an Erase Now run, with the run's figures beneath the
+    // text as they are counted and the rows behind Show Details.
+    virtual bool ConfirmErase(QWidget* parent, const TEraseQuestion& question) = 0;
     // Error box with the error's text and the application title.
     virtual void Error(QWidget* parent, const QString& text) = 0;
     // Whether to stop an erase run that is going on: Yes/No, No the default;
@@ -47,6 +61,7 @@ class TQtDialogs : public TDialogs {
     std::optional<QString> SelectDirectory(QWidget* parent) override;
     void Information(QWidget* parent, const QString& text) override;
     bool Confirm(QWidget* parent, const QString& text) override;
+    bool ConfirmErase(QWidget* parent, const TEraseQuestion& question) override;
     void Error(QWidget* parent, const QString& text) override;
     bool AskStop(QWidget* parent, const QString& text) override;
     void Result(QWidget* parent, const QString& summary, const QString& details) override;

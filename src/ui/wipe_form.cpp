@@ -56,6 +56,7 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
     client->SetScale((setup.fontDpi > 0 ? setup.fontDpi : logicalDpiY()) / 96.0);
     setCentralWidget(client);
     availableArea_ = setup.availableArea;
+    censusLimits_ = setup.censusLimits;
     CreateActions();
     CreateMenus(client->Scale());
     CreateToolbar(client);

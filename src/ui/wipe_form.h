@@ -15,6 +15,7 @@
 #include "shred/wipe_types.h"
 #include "ui/erase_list.h"
 #include "ui/erase_run.h"
+#include "ui/run_census.h"
 
 class QAction;
 class QComboBox;
@@ -55,6 +56,8 @@ struct TWipeFormSetup {
     // The screen area the window must fit in; empty: the screen's available
     // area.
     QRect availableArea;
+    // How long and how far the confirmation counts what the folders hold.
+    TCensusLimits censusLimits;
 };
 
 class TfrmWipe : public QMainWindow {
@@ -205,6 +208,8 @@ class TfrmWipe : public QMainWindow {
     // waited for the run.
     void EndRun(const std::function<void()>& showOutcome);
 
+    // The confirmation with what the run covers; true for Yes.
+    bool ConfirmErase();
     // The erase run and what it leaves behind.
     void RunErase();
     void ReportProgress(int32_t position, int percent);
@@ -250,6 +255,7 @@ class TfrmWipe : public QMainWindow {
     int centring_ = 0;
     QStringList waitingPaths_;  // arrived during a run
     QRect availableArea_;       // empty: the screen's
+    TCensusLimits censusLimits_;
     QWidget* helpWindow_ = nullptr;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -77,7 +77,7 @@ void TfrmWipe::ActConvertExecute() {
         dialogs_.Information(this, kAddSomethingMessage);
         return;
     }
-    if (!dialogs_.Confirm(this, kConfirmMessage)) return;
+    if (!ConfirmErase()) return;
     RunErase();
 }
 

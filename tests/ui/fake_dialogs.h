@@ -2,6 +2,8 @@
 // question and message.
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QUrl>
 #include <deque>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "ui/dialogs.h"
+#include "ui/run_census.h"
 
 namespace ui::testing {
 
@@ -43,6 +46,36 @@ class TFakeDialogs : public TDialogs {
     void Information(QWidget*, const QString& text) override { informations << text; }
     bool Confirm(QWidget*, const QString& text) override {
         confirmations << text;
+        return confirmAnswer;
+    }
+    // An Erase Now confirmation: the figures as the box opens, and once the
+    // count is over (when waitForCount).
+    bool waitForCount = false;
+    struct TEraseConfirmation {
+        QString method;
+        QStringList rows;
+        QString figuresAtOnce;
+        QString figuresCounted;
+        TCensusFigures counted;
+    };
+    std::vector<TEraseConfirmation> eraseConfirmations;
+    bool ConfirmErase(QWidget*, const TEraseQuestion& question) override {
+        confirmations << question.text;
+        TEraseConfirmation seen{question.method,
+                                question.rows,
+                                CensusText(question.method, question.census->Figures()),
+                                {},
+                                {}};
+        if (waitForCount) {
+            QElapsedTimer clock;
+            clock.start();
+            while (question.census->Figures().counting && clock.elapsed() < 20000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+        }
+        seen.counted = question.census->Figures();
+        seen.figuresCounted = CensusText(question.method, seen.counted);
+        eraseConfirmations.push_back(seen);
         return confirmAnswer;
     }
     void Error(QWidget*, const QString& text) override { errors << text; }
