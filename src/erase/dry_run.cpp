@@ -18,7 +18,7 @@
 #include "shred/three_pass.h"
 #include "walk/wipe_folder.h"
 
-namespace erase {
+namespace erasure {
 namespace {
 
 using Clock = std::chrono::system_clock;
@@ -244,4 +244,4 @@ TOutcome DryRunRow(const TRow& row, const TEraseOptions& options, TEraseHandler&
     return TDryRun(row, options, handler).Run();
 }
 
-}  // namespace erase
+}  // namespace erasure

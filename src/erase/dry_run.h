@@ -10,7 +10,7 @@
 #include "erase/erase_row.h"
 #include "erase/outcome.h"
 
-namespace erase {
+namespace erasure {
 
 // The outcome an erase of row would have as far as can be known without
 // erasing: an entry that would be erased has the verdict kErased (a report
@@ -19,4 +19,4 @@ namespace erase {
 // with options.keepEntries), each folder after what it holds.
 TOutcome DryRunRow(const TRow& row, const TEraseOptions& options, TEraseHandler& handler);
 
-}  // namespace erase
+}  // namespace erasure

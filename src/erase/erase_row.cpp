@@ -15,7 +15,7 @@
 #include "walk/folder_report.h"
 #include "walk/wipe_folder.h"
 
-namespace erase {
+namespace erasure {
 
 namespace {
 
@@ -354,4 +354,4 @@ uint64_t RowFileSize(const TRow& row) {
     return static_cast<uint64_t>(entry.Status().size);
 }
 
-}  // namespace erase
+}  // namespace erasure

@@ -14,7 +14,7 @@
 #include "erase/outcome.h"
 #include "shred/wipe_types.h"
 
-namespace erase {
+namespace erasure {
 
 // The per-file dispatch, replaceable in tests: shred::WipeFile's shape.
 using TWipeDispatch = std::function<bool(
@@ -65,4 +65,4 @@ TRow ListRow(const std::string& path);
 // anything else. Looks only.
 uint64_t RowFileSize(const TRow& row);
 
-}  // namespace erase
+}  // namespace erasure

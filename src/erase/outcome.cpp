@@ -1,6 +1,6 @@
 #include "erase/outcome.h"
 
-namespace erase {
+namespace erasure {
 
 const char* VerdictText(TVerdict verdict) {
     switch (verdict) {
@@ -64,4 +64,4 @@ const char* MethodName(TWipingMethod method) {
     return "military";
 }
 
-}  // namespace erase
+}  // namespace erasure

@@ -11,7 +11,7 @@
 
 #include "shred/wipe_types.h"
 
-namespace erase {
+namespace erasure {
 
 // Which inode a name led to when it was listed.
 struct TIdentity {
@@ -112,4 +112,4 @@ const char* EntryKindName(TEntryKind kind);
 // "standard", "military", "nsa".
 const char* MethodName(TWipingMethod method);
 
-}  // namespace erase
+}  // namespace erasure

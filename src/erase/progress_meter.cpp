@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace erase {
+namespace erasure {
 namespace {
 
 // A rate from less than this is too noisy to show.
@@ -145,4 +145,4 @@ bool TProgressMeter::Due(int64_t intervalMs) {
     return true;
 }
 
-}  // namespace erase
+}  // namespace erasure

@@ -12,7 +12,7 @@
 
 #include "shred/wipe_types.h"
 
-namespace erase {
+namespace erasure {
 
 // The passes a method writes over every byte of a file.
 int32_t PassesOf(TWipingMethod method);
@@ -94,4 +94,4 @@ class TProgressMeter {
     int64_t lastDue_ = 0;
 };
 
-}  // namespace erase
+}  // namespace erasure

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
-namespace erase {
+namespace erasure {
 namespace {
 
 // Length of the valid UTF-8 sequence at the start of bytes, 0 when it is
@@ -202,4 +202,4 @@ void TJsonReport::Run(const TRunRecord& run) {
     out_ << line;
 }
 
-}  // namespace erase
+}  // namespace erasure

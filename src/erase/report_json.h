@@ -19,7 +19,7 @@
 #include "erase/outcome.h"
 #include "shred/wipe_types.h"
 
-namespace erase {
+namespace erasure {
 
 // What the run object says besides the entries.
 struct TRunRecord {
@@ -80,4 +80,4 @@ bool IsValidUtf8(std::string_view bytes);
 // "2026-12-13T05:30:00.123Z"
 std::string JsonTime(std::chrono::system_clock::time_point time);
 
-}  // namespace erase
+}  // namespace erasure

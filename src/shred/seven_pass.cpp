@@ -163,10 +163,8 @@ int32_t OverwriteHeld(TTarget& target, const TWipeProgressEvent& onProgress, boo
     const int64_t size = target.Entry().Status().size;
     // Write-through, so every chunk reaches the device as it is written; the
     // flush that ends every pass covers what the device itself still caches.
-    if (!file.IsOpen()) {
-        file = target.Entry().OpenForIo(platform::FileAccess::kWrite,
-                                        platform::kFileFlagWriteThrough, error);
-    }
+    file = target.Entry().OpenForIo(platform::FileAccess::kWrite, platform::kFileFlagWriteThrough,
+                                    error);
     if (!file.IsOpen()) {
         target.NotErased("cannot open the file for writing", error);
         return kSevenPassIoFailed;
@@ -201,19 +199,18 @@ int32_t WipeMilitary(TTarget& target, const TWipeProgressEvent& onProgress) {
     // The general generator is seeded here, as every Military file always
     // did; the Standard pattern draws from it. The names no longer do.
     platform::Randomize();
-    // The file is opened for writing before its name changes, so a file this
+    // The file must open for writing before its name changes, so a file this
     // user cannot write keeps its name and is reported, not left under a
-    // random one.
+    // random one. The passes open it again under its new name.
     uint32_t error = 0;
-    platform::File file =
-        entry.OpenForIo(platform::FileAccess::kWrite, platform::kFileFlagWriteThrough, error);
-    if (!file.IsOpen()) {
+    if (!entry.OpenForIo(platform::FileAccess::kWrite, platform::kFileFlagNone, error).IsOpen()) {
         target.NotErased("cannot open the file for writing", error);
         return kSevenPassIoFailed;
     }
     HideName(target);
 
     bool cancel = false;
+    platform::File file;
     int32_t code = OverwriteHeld(target, onProgress, cancel, file);
     if (code == kSevenPassDone && target.Verifying()) code = VerifyLastPass(target);
     if (code != kSevenPassDone) {

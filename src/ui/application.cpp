@@ -5,6 +5,7 @@
 #include <QProxyStyle>
 #include <QToolTip>
 
+#include "platform/signals.h"
 #include "ui/pictures.h"
 #include "ui/texts.h"
 
@@ -48,6 +49,9 @@ void ConfigureApplication(QApplication& application) {
     QApplication::setWindowIcon(ProgramIcon());
     QApplication::setStyle(new THintTimingStyle);
     application.installEventFilter(new THintDurationFilter(&application));
+    // A file-size limit then fails the one file with EFBIG, reported,
+    // instead of ending the program in the middle of a run.
+    platform::IgnoreFileSizeLimitSignal();
 }
 
 }  // namespace ui

@@ -7,12 +7,12 @@ namespace ui {
 
 namespace {
 
-class TCounter : public erase::TEraseHandler {
+class TCounter : public erasure::TEraseHandler {
   public:
     explicit TCounter(const std::function<void(const TCensusTally&)>& onEntry)
         : onEntry_(onEntry) {}
-    void EntryDone(const erase::TEntry& entry) override {
-        if (entry.kind != erase::TEntryKind::kFile || entry.verdict != erase::TVerdict::kErased) {
+    void EntryDone(const erasure::TEntry& entry) override {
+        if (entry.kind != erasure::TEntryKind::kFile || entry.verdict != erasure::TVerdict::kErased) {
             return;
         }
         ++tally_.files;
@@ -30,21 +30,21 @@ class TCounter : public erase::TEraseHandler {
 void CountFolderRow(const std::string& path, TWipingMethod method,
                     const std::function<bool()>& stop,
                     const std::function<void(const TCensusTally&)>& onEntry) {
-    erase::TRow row;
+    erasure::TRow row;
     row.path = path;
-    row.kind = erase::TRowKind::kFolder;
-    erase::TEraseOptions options;
+    row.kind = erasure::TRowKind::kFolder;
+    erasure::TEraseOptions options;
     options.method = method;
     options.keepEntries = false;
     options.wipe.stopRequested = stop;
     TCounter counter(onEntry);
-    erase::DryRunRow(row, options, counter);
+    erasure::DryRunRow(row, options, counter);
 }
 
 uint64_t FileRowBytes(const std::string& path) {
-    erase::TRow row;
+    erasure::TRow row;
     row.path = path;
-    return erase::RowFileSize(row);
+    return erasure::RowFileSize(row);
 }
 
 }  // namespace ui

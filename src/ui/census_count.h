@@ -1,7 +1,6 @@
 // Counting what a run will erase, by the erase layer's dry run: the same
 // holds and checks an erase makes, never through a link, never onto another
-// file system, nothing opened for writing. No Qt here, so the layer's
-// namespace can be named (see run_meter.h).
+// file system, nothing opened for writing.
 //
 // Changes the process's current folder while it counts a folder, as the
 // erase does: never count while a run goes on.

@@ -1,30 +1,107 @@
 #include "ui/erase_list.h"
 
+#include <QFile>
 #include <algorithm>
 
+#include "erase/erase_row.h"
+#include "ui/texts.h"
+
 namespace ui {
+
+namespace {
+
+// The index compares paths as bytes: one code unit per byte.
+QString KeyOf(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+const QString& TypeText(erasure::TRowKind kind) {
+    return kind == erasure::TRowKind::kFolder ? kFolderType : kFileType;
+}
+
+// Length of the valid UTF-8 sequence at text[at], or 0.
+size_t SequenceAt(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned minimum = 0;
+    unsigned value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, minimum = 0x80, value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, minimum = 0x800, value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, minimum = 0x10000, value = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (byte(at + i) & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+QString ShownPathOf(const std::string& bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t length = SequenceAt(bytes, at);
+        if (length == 0) {
+            const auto byte = static_cast<unsigned char>(bytes[at]);
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0x0F];
+            ++at;
+        } else {
+            shown.append(bytes, at, length);
+            at += length;
+        }
+    }
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
 
 TEraseList::TEraseList(QObject* parent) : QAbstractTableModel(parent) {}
 
 int TEraseList::AddPaths(const QStringList& paths, const QString& type) {
+    std::vector<std::string> native;
+    native.reserve(static_cast<size_t>(paths.size()));
+    for (const QString& path : paths) native.push_back(QFile::encodeName(path).toStdString());
+    return AddNativePaths(
+        native, type == kFolderType ? erasure::TRowKind::kFolder : erasure::TRowKind::kFile);
+}
+
+int TEraseList::AddNativePaths(const std::vector<std::string>& paths, erasure::TRowKind kind) {
     const int listed = RowCount();
     std::vector<TEraseRow> fresh;
     // Rows of this batch count as listed for the paths after them.
-    auto textOf = [&](uint32_t row) -> const QString& {
-        return row < static_cast<uint32_t>(listed) ? rows_[row].Path : fresh[row - listed].Path;
+    auto textOf = [&](uint32_t row) -> QString {
+        return KeyOf(row < static_cast<uint32_t>(listed) ? rows_[row].Item.path
+                                                         : fresh[row - listed].Item.path);
     };
     // Hashing the whole batch first lets the table slots be fetched from
     // memory a few paths ahead of their test.
-    std::vector<uint32_t> hashes(static_cast<size_t>(paths.size()));
-    for (size_t i = 0; i < hashes.size(); ++i) hashes[i] = TPathIndex::HashOf(paths[qsizetype(i)]);
+    std::vector<QString> keys(paths.size());
+    std::vector<uint32_t> hashes(paths.size());
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        keys[i] = KeyOf(paths[i]);
+        hashes[i] = TPathIndex::HashOf(keys[i]);
+    }
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < hashes.size(); ++i) {
         if (i + kAhead < hashes.size()) index_.Prefetch(hashes[i + kAhead]);
-        const QString& path = paths[qsizetype(i)];
         const uint32_t hash = hashes[i];
-        if (index_.Find(path, hash, textOf) >= 0) continue;
+        if (index_.Find(keys[i], hash, textOf) >= 0) continue;
         index_.Insert(hash, listed + static_cast<int>(fresh.size()));
-        fresh.push_back(TEraseRow{path, type});
+        erasure::TRow item = erasure::ListRow(paths[i]);
+        if (!item.seen) item.kind = kind;
+        fresh.push_back(TEraseRow{ShownPathOf(item.path), TypeText(item.kind), std::move(item)});
     }
     if (fresh.empty()) return 0;
     beginInsertRows(QModelIndex(), listed, listed + static_cast<int>(fresh.size()) - 1);
@@ -35,8 +112,29 @@ int TEraseList::AddPaths(const QStringList& paths, const QString& type) {
 }
 
 bool TEraseList::Contains(const QString& path) const {
-    return index_.Find(path, TPathIndex::HashOf(path),
-                       [this](uint32_t row) -> const QString& { return rows_[row].Path; }) >= 0;
+    return ContainsNative(QFile::encodeName(path).toStdString());
+}
+
+bool TEraseList::ContainsNative(const std::string& path) const {
+    const QString key = KeyOf(path);
+    return index_.Find(key, TPathIndex::HashOf(key),
+                       [this](uint32_t row) { return KeyOf(rows_[row].Item.path); }) >= 0;
+}
+
+void TEraseList::RenameRow(int row, const std::string& leftAs) {
+    if (row < 0 || row >= RowCount() || leftAs.empty() || ContainsNative(leftAs)) return;
+    TEraseRow& entry = rows_[size_t(row)];
+    // The index holds hashes by row: the old path's entry goes, the new one
+    // comes in its place.
+    std::vector<int> dropOnly(rows_.size());
+    for (size_t i = 0; i < dropOnly.size(); ++i) dropOnly[i] = static_cast<int>(i);
+    dropOnly[size_t(row)] = -1;
+    index_.Renumber(dropOnly);
+    entry.Item.path = leftAs;
+    entry.Path = ShownPathOf(leftAs);
+    index_.Insert(TPathIndex::HashOf(KeyOf(leftAs)), row);
+    emit dataChanged(index(row, kPathColumn), index(row, kPathColumn),
+                     {Qt::DisplayRole, Qt::EditRole});
 }
 
 // A removed stretch reported on its own costs the views and the selection a
@@ -178,7 +276,11 @@ Qt::ItemFlags TEraseList::flags(const QModelIndex& index) const {
 
 bool TEraseList::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || index.column() != kTypeColumn) return false;
-    rows_[size_t(index.row())].Type = value.toString();
+    const QString type = value.toString();
+    if (type != kFileType && type != kFolderType) return false;
+    TEraseRow& row = rows_[size_t(index.row())];
+    row.Type = type;
+    row.Item.kind = type == kFolderType ? erasure::TRowKind::kFolder : erasure::TRowKind::kFile;
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }

@@ -6,8 +6,10 @@
 #include <QItemSelectionModel>
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <vector>
 
+#include "erase/outcome.h"
 #include "ui/path_index.h"
 
 namespace ui {
@@ -17,23 +19,42 @@ inline constexpr int kTypeColumn = 1;
 inline constexpr int kEraseListColumns = 2;
 
 struct TEraseRow {
-    QString Path;  // exactly as the dialog returned it
-    QString Type;  // only the exact text "File" makes a file row
+    QString Path;  // shown: the path's bytes decoded, undecodable ones as \xHH
+    QString Type;  // "File" or "Folder"
+    // What a run erases: the path's bytes exactly as listed, the kind, and
+    // the identity its name led to when it was added.
+    erasure::TRow Item;
 };
 
-// Paths are unique: equality is code unit for code unit over the whole text,
-// so case-sensitive and regardless of the row's type. An index over the path
-// column, kept in step with the rows, makes the test O(1) per path.
+// The path's bytes as the grid shows them: UTF-8 decoded, every byte that
+// is not part of a valid sequence written as \xHH (caf\xE9), so no two
+// different names look alike by turning into the same replacement mark.
+QString ShownPathOf(const std::string& bytes);
+
+// Paths are unique: equality is byte for byte over the whole path, so
+// case-sensitive and regardless of the row's type. An index over the paths,
+// kept in step with the rows, makes the test O(1) per path.
 class TEraseList : public QAbstractTableModel {
     Q_OBJECT
   public:
     explicit TEraseList(QObject* parent = nullptr);
 
-    // Appends one row of the given type for every path not yet listed, in the
-    // order given; a path repeated within paths is listed once. Views are
-    // told once for the whole batch. Returns the number of rows appended.
+    // Appends a row for every path not yet listed, in the order given; a
+    // path repeated within them is listed once. Each row takes the kind and
+    // identity its name leads to now (erasure::ListRow); a name that leads
+    // nowhere gets kind. Views are told once for the whole batch. Returns
+    // the number of rows appended.
+    int AddNativePaths(const std::vector<std::string>& paths, erasure::TRowKind kind);
+    // The same for paths as text (converted to the system's bytes); type is
+    // kFileType or kFolderType.
     int AddPaths(const QStringList& paths, const QString& type);
     bool Contains(const QString& path) const;
+    bool ContainsNative(const std::string& path) const;
+
+    // After a run: the row's file lives on under leftAs (renamed by a method
+    // that stopped or failed); the row names it from now on, so the next
+    // run finishes it. Its identity stays: it is the same file.
+    void RenameRow(int row, const std::string& leftAs);
 
     // Deletes the rows whose flag is set (doomed has one entry per row; rows
     // past its end stay); the rows behind a deleted one move up and keep
@@ -60,7 +81,7 @@ class TEraseList : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Only the Type column takes edits.
+    // Only the Type column takes edits, and only "File" or "Folder".
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
   private:

@@ -2,76 +2,51 @@
 
 #include <QFile>
 #include <exception>
-#include <optional>
 
-#include "platform/attributes.h"
-#include "platform/entry.h"
 #include "shred/report_text.h"
-#include "walk/folder_report.h"
-#include "walk/wipe_folder.h"
+#include "ui/erase_list.h"
 
 namespace ui {
 
-namespace {
-
-// Size of a regular file for the progress total; 0 for anything else. Only
-// looks (a handle that opens nothing for reading or writing).
-qint64 SizeOf(const std::string& path) {
-    uint32_t error = 0;
-    const platform::HeldEntry entry = platform::HeldEntry::Hold(path, error);
-    if (!entry.IsHeld() || entry.Kind() != platform::EntryKind::kRegular) return 0;
-    return static_cast<qint64>(entry.Status().size);
+int TRunOutcome::Erased() const {
+    int erased = 0;
+    for (const TRowOutcome& row : outcomes) erased += row.outcome.Erased() ? 1 : 0;
+    return erased;
 }
 
-}  // namespace
+int TRunOutcome::Left() const {
+    return static_cast<int>(outcomes.size()) - Erased();
+}
 
-// Hands the files of one folder row to the dispatch, collects what stays in
-// the folder and ends the walk at the file in hand once a stop is requested.
-class TRowFolderHandler : public walk::TWalkHandler {
+bool TRunOutcome::HasWarnings() const {
+    for (const TRowOutcome& row : outcomes) {
+        if (!row.outcome.warnings.empty()) return true;
+    }
+    return false;
+}
+
+// Passes what the erase layer says while it works on to the window.
+class TRunHandler : public erasure::TEraseHandler {
   public:
-    TRowFolderHandler(TEraseRun& run, TRowFailure& failure) : run_(run), failure_(failure) {}
+    TRunHandler(TEraseRun& run, bool folderRow) : run_(run), folderRow_(folderRow) {}
 
-    bool WipeFile(const std::string& name, const std::string& path) override {
-        TWipeReport report;
-        bool result = false;
-        try {
-            result = run_.WipeOne(name, path, true, report);
-        } catch (const std::exception& error) {
-            tally_.EndedAt(path, error.what(), report.leftAs);
-            throw;
-        }
-        if (report.erased) {
-            if (!report.warning.empty()) {
-                run_.outcome_.warnings.push_back(
-                    {path, shred::DescribeErasedWithWarning(report.warning)});
-            }
-        } else {
-            Left(path, shred::DescribeNotErased(report));
-        }
-        if (report.stopped || run_.StopRequested()) throw walk::EWalkStopped();
-        return result;
+    void FileStarted(const std::string& path, uint64_t size) override {
+        emit run_.FileStarted(ShownPath(path), static_cast<qint64>(size), folderRow_);
     }
-
-    void Left(const std::string& path, const std::string& reason) override {
-        tally_.CountLeft();
-        failure_.inside.push_back({path, reason});
+    void WipeProgress(int32_t position, bool& cancel) override {
+        if (run_.setup_.onWipeProgress) run_.setup_.onWipeProgress(position, cancel);
     }
-
-    void Stopped(const std::string& reason) override { tally_.Stopped(reason); }
-
-    std::string Reason() const { return tally_.Reason(run_.StopRequested()); }
+    void PassProgress(int32_t done, int32_t total, bool& cancel) override {
+        if (run_.setup_.onPassProgress) run_.setup_.onPassProgress(done, total, cancel);
+    }
 
   private:
     TEraseRun& run_;
-    TRowFailure& failure_;
-    walk::TFolderTally tally_;
+    const bool folderRow_;
 };
 
 TEraseRun::TEraseRun(TSetup setup, std::vector<TRunRow> rows, QObject* parent)
     : QObject(parent), setup_(std::move(setup)), rows_(std::move(rows)) {
-    options_.verify = setup_.verify;
-    options_.onBytes = setup_.onBytes;
-    options_.stopRequested = [this] { return StopRequested(); };
     outcome_.rows = static_cast<int>(rows_.size());
 }
 
@@ -94,96 +69,39 @@ bool TEraseRun::StopRequested() const {
 void TEraseRun::Run() {
     qint64 total = 0;
     for (const TRunRow& row : rows_) {
-        if (row.isFile) total += SizeOf(row.path);
+        if (row.item.kind != erasure::TRowKind::kFolder) {
+            total += static_cast<qint64>(erasure::RowFileSize(row.item));
+        }
     }
     emit TotalKnown(total);
+    erasure::TEraseOptions options;
+    options.method = setup_.method;
+    options.wipe.verify = setup_.verify;
+    options.wipe.onBytes = setup_.onBytes;
+    options.wipe.stopRequested = [this] { return StopRequested(); };
+    options.dispatch = setup_.dispatch;
     const int count = static_cast<int>(rows_.size());
-    for (int row = 0; row < count; ++row) {
-        if (StopRequested()) {
-            outcome_.cancelled = true;
-            outcome_.failures.push_back(
-                {row, rows_[size_t(row)].path, shred::kNotErasedStopped, {}});
-            continue;
-        }
-        emit RowStarted(row + 1, count);
-        if (const std::optional<std::string> refusal =
-                shred::RefusedOperand(rows_[size_t(row)].path)) {
-            outcome_.failures.push_back({row, rows_[size_t(row)].path, *refusal, {}});
-            continue;
-        }
-        // The dispatch and the walk report their own errors; anything else
-        // (memory running out) ends this row only, and Finished always comes.
+    for (int number = 0; number < count; ++number) {
+        const TRunRow& row = rows_[size_t(number)];
+        if (!StopRequested()) emit RowStarted(number + 1, count);
+        TRunHandler handler(*this, row.item.kind == erasure::TRowKind::kFolder);
+        // The erase layer reports every failure in the outcome; anything
+        // else (memory running out) ends this row only, and Finished always
+        // comes.
+        erasure::TOutcome outcome;
         try {
-            if (rows_[size_t(row)].isFile) {
-                EraseFileRow(row);
-            } else {
-                EraseFolderRow(row);
-            }
+            outcome = erasure::EraseRow(row.item, options, handler);
         } catch (const std::exception& error) {
-            outcome_.failures.push_back({row, rows_[size_t(row)].path, error.what(), {}});
+            outcome.path = row.item.path;
+            outcome.reason = error.what();
         } catch (...) {
-            outcome_.failures.push_back({row, rows_[size_t(row)].path, "could not be erased", {}});
+            outcome.path = row.item.path;
+            outcome.reason = "could not be erased";
         }
+        if (outcome.verdict == erasure::TVerdict::kStopped) outcome_.cancelled = true;
+        outcome_.outcomes.push_back({row.row, std::move(outcome)});
     }
-    // A stop that came after the last file had gone left nothing undone.
-    if (StopRequested() && !outcome_.failures.empty()) outcome_.cancelled = true;
     emit Finished();
-}
-
-bool TEraseRun::WipeOne(const std::string& path, const std::string& shownPath, bool addsToTotal,
-                        TWipeReport& report) {
-    emit FileStarted(ShownPath(shownPath), SizeOf(path), addsToTotal);
-    return setup_.dispatch(setup_.flags, path, setup_.onWipeProgress, setup_.onPassProgress,
-                           options_, report);
-}
-
-// A name that names nothing (gone since it was listed, or typed into the
-// open dialog) is passed over: there is nothing left to erase. Anything else
-// under the name goes to the dispatch, which refuses what is not a file (a
-// FIFO, a folder) and says so, so that it is reported as staying.
-void TEraseRun::EraseFileRow(int row) {
-    const std::string& path = rows_[size_t(row)].path;
-    TWipeReport report;
-    try {
-        if (platform::KindOf(path) == platform::EntryKind::kMissing) {
-            ++outcome_.erased;
-            return;
-        }
-        WipeOne(path, path, false, report);
-    } catch (const std::exception& error) {
-        report.erased = false;
-        report.cause = error.what();
-    }
-    if (report.erased) {
-        ++outcome_.erased;
-        if (!report.warning.empty()) {
-            outcome_.warnings.push_back({path, shred::DescribeErasedWithWarning(report.warning)});
-        }
-        return;
-    }
-    outcome_.failures.push_back({row, path, shred::DescribeNotErased(report), {}});
-}
-
-// A folder that is not there is passed over like a missing file; one the
-// walk would refuse outright gets the plain reason.
-void TEraseRun::EraseFolderRow(int row) {
-    const std::string& path = rows_[size_t(row)].path;
-    if (platform::KindOf(path) == platform::EntryKind::kMissing) {
-        ++outcome_.erased;
-        return;
-    }
-    if (const std::optional<std::string> refusal = walk::RefusedFolder(path)) {
-        outcome_.failures.push_back({row, path, *refusal, {}});
-        return;
-    }
-    TRowFailure failure{row, path, {}, {}};
-    TRowFolderHandler handler(*this, failure);
-    if (walk::EraseFolderRow(path, handler)) {
-        ++outcome_.erased;
-        return;
-    }
-    failure.reason = handler.Reason();
-    outcome_.failures.push_back(std::move(failure));
 }
 
 std::string NativePath(const QString& path) {
@@ -191,12 +109,11 @@ std::string NativePath(const QString& path) {
 }
 
 QString ShownPath(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    return ShownPathOf(path);
 }
 
-QString ReportLineText(const TReportLine& line, const QString& indent) {
-    return indent +
-           QString::fromStdString(shred::Printable(line.path) + ": " + shred::Printable(line.text));
+QString ReportLineText(const erasure::TLine& line, const QString& indent) {
+    return indent + ShownPathOf(shred::Printable(line.path) + ": " + shred::Printable(line.text));
 }
 
 }  // namespace ui

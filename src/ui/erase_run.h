@@ -1,8 +1,7 @@
 // The Erase Now run off the user-interface thread: the rows are erased one
-// after another, in list order, on one worker thread, by the per-file
-// dispatch and the folder walk. What the worker has to say crosses to the
-// window as queued signals; the window never waits for the worker except
-// after its last signal.
+// after another, in list order, on one worker thread, by the erase layer.
+// What the worker has to say crosses to the window as queued signals; the
+// window never waits for the worker except after its last signal.
 #pragma once
 
 #include <QObject>
@@ -13,50 +12,46 @@
 #include <utility>
 #include <vector>
 
+#include "erase/erase_row.h"
+#include "erase/outcome.h"
 #include "shred/wipe_types.h"
 
 namespace ui {
 
 // The per-file dispatch as the window calls it, with the caller's options
 // and the account of what became of the file.
-using TWipeDispatch = std::function<bool(
-    const TMethodFlags& flags, const std::string& path, const TWipeProgressEvent& onWipeProgress,
-    const TPassProgressEvent& onPassProgress, const TWipeOptions& options, TWipeReport& report)>;
+using TWipeDispatch = erasure::TWipeDispatch;
 
 // One row as the run sees it: taken from the list when the run starts.
 struct TRunRow {
-    std::string path;  // native bytes
-    bool isFile = false;
+    int row = 0;  // its place in the list when the run started
+    erasure::TRow item;
 };
 
-// A path with what is to be said about it, in the words of rivuva-shred.
-struct TReportLine {
-    std::string path;
-    std::string text;
-};
-
-// A row that was not erased, or only in part.
-struct TRowFailure {
+// What became of one row.
+struct TRowOutcome {
     int row = 0;
-    std::string path;
-    std::string reason;
-    std::vector<TReportLine> inside;  // entries of a folder row that stay
+    erasure::TOutcome outcome;
 };
 
 struct TRunOutcome {
     int rows = 0;
-    int erased = 0;  // rows whose file or folder is gone
     bool cancelled = false;
-    std::vector<TRowFailure> failures;
-    std::vector<TReportLine> warnings;  // erased, but worth knowing
+    std::vector<TRowOutcome> outcomes;  // one per row, in the order run
+
+    // Rows whose file or folder was erased (with warnings or without).
+    int Erased() const;
+    // Rows with a verdict other than erased.
+    int Left() const;
+    bool HasWarnings() const;
 };
 
 class TEraseRun : public QObject {
     Q_OBJECT
   public:
     struct TSetup {
-        TWipeDispatch dispatch;
-        TMethodFlags flags;  // fixed for the run: the choice is locked meanwhile
+        TWipeDispatch dispatch;             // empty: the engine's
+        TWipingMethod method = wmMilitary;  // fixed for the run: the choice is locked meanwhile
         // Read every file back after its last pass (TWipeOptions::verify).
         bool verify = false;
         TWipeProgressEvent onWipeProgress;
@@ -88,27 +83,22 @@ class TEraseRun : public QObject {
     void Finished();
 
   private:
-    friend class TRowFolderHandler;
+    friend class TRunHandler;
     void Run();
     bool StopRequested() const;
-    void EraseFileRow(int row);
-    void EraseFolderRow(int row);
-    // Runs the dispatch on one file; reports what became of it.
-    bool WipeOne(const std::string& path, const std::string& shownPath, bool addsToTotal,
-                 TWipeReport& report);
 
     TSetup setup_;
-    TWipeOptions options_;
     std::vector<TRunRow> rows_;
     TRunOutcome outcome_;
     std::thread worker_;
 };
 
-// Paths cross between the list (UTF-16) and the engine (native bytes) here.
+// Paths cross between text (dialogs, settings) and the engine (native
+// bytes) here.
 std::string NativePath(const QString& path);
 QString ShownPath(const std::string& path);
 
 // "path: text" lines of a report, escaped as rivuva-shred escapes them.
-QString ReportLineText(const TReportLine& line, const QString& indent = {});
+QString ReportLineText(const erasure::TLine& line, const QString& indent = {});
 
 }  // namespace ui

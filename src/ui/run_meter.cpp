@@ -5,7 +5,7 @@
 namespace ui {
 
 struct TRunMeter::TState {
-    erase::TProgressMeter meter;
+    erasure::TProgressMeter meter;
 };
 
 TRunMeter::TRunMeter() : state_(std::make_unique<TState>()) {}
@@ -28,7 +28,7 @@ void TRunMeter::EndFile() {
 }
 
 TRunFigures TRunMeter::Figures() const {
-    const erase::TProgressFigures figures = state_->meter.Figures();
+    const erasure::TProgressFigures figures = state_->meter.Figures();
     return {figures.done,   figures.total,          figures.percent,    figures.pass,
             figures.passes, figures.bytesPerSecond, figures.secondsLeft};
 }
@@ -38,7 +38,7 @@ bool TRunMeter::Due(int64_t intervalMs) {
 }
 
 int32_t PassesOfMethod(TWipingMethod method) {
-    return erase::PassesOf(method);
+    return erasure::PassesOf(method);
 }
 
 }  // namespace ui

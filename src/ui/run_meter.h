@@ -1,7 +1,5 @@
-// The erase layer's progress meter for the window's files. Qt declares
-// functions named erase at global scope, which a namespace of that name
-// cannot sit beside; so this header and the files that include Qt never
-// name the layer, and run_meter.cpp, which includes no Qt, does.
+// The erase layer's progress meter behind a header of the window's own: the
+// files that draw progress see plain figures and no engine header.
 #pragma once
 
 #include <cstdint>

@@ -49,6 +49,11 @@ inline const QString kErasedWithWarningsMessage =
     QStringLiteral("Every row was erased, with warnings.");
 inline const QString kNotErasedHeading = QStringLiteral("Not erased:");
 inline const QString kWarningsHeading = QStringLiteral("Warnings:");
+// Rows whose names led nowhere: listed under their own heading, never as erased.
+inline const QString kNotFoundHeading = QStringLiteral("Not found:");
+// Under a row that stays, the name its file is left under; the row names it now.
+inline const QString kLeftoverNote =
+    QStringLiteral("the file is left under this name; the row now names it");
 inline const QString kStopErasingQuestion = QStringLiteral(
     "Erasing is still going on.\nStop erasing and close? The file in hand is left as it is "
     "when stopped, and the rows not reached yet are not touched.");

@@ -100,13 +100,17 @@ TfrmWipe::~TfrmWipe() {
 void TfrmWipe::ActaddURLExecute() {
     const std::optional<QStringList> files = dialogs_.OpenFiles(this);
     if (!files) return;
-    list_.AddPaths(*files, kFileType);
+    std::vector<std::string> paths;
+    for (const QString& file : *files) paths.push_back(NativePath(file));
+    list_.AddNativePaths(paths, erasure::TRowKind::kFile);
 }
 
 void TfrmWipe::actAddFilesExecute() {
     const std::optional<QString> folder = dialogs_.SelectDirectory(this);
-    if (!folder || !platform::DirectoryExists(NativePath(*folder))) return;
-    list_.AddPaths({*folder}, kFolderType);
+    if (!folder) return;
+    const std::string path = NativePath(*folder);
+    if (!platform::DirectoryExists(path)) return;
+    list_.AddNativePaths({path}, erasure::TRowKind::kFolder);
 }
 
 void TfrmWipe::SetOutputFolder1Click() {

@@ -216,8 +216,9 @@ class TfrmWipe : public QMainWindow {
     void ShowProgress(int position, int percent);
     void CancelRun();
     void AskToStopForClose();
+    void FollowLeftovers(const TRunOutcome& outcome);
     void ShowOutcome(const TRunOutcome& outcome);
-    void SelectRowsOf(const std::vector<TRowFailure>& failures);
+    void SelectRowsLeft(const TRunOutcome& outcome);
 
     // The free-space wipe of one folder's file system.
     void RunFreeSpace(const QString& folder);
@@ -227,9 +228,6 @@ class TfrmWipe : public QMainWindow {
 
     void CentreOnScreen();
 
-    // Paths from outside the dialogs: folders as "Folder" rows, anything
-    // else as "File" rows.
-    void ListFromDisk(const QStringList& paths);
     void ListWaitingPaths();
 
     TDialogs& dialogs_;
@@ -253,7 +251,7 @@ class TfrmWipe : public QMainWindow {
     // 0 before the first show, 1 centred without a frame, 2 centred again
     // once the window manager had framed the window.
     int centring_ = 0;
-    QStringList waitingPaths_;  // arrived during a run
+    std::vector<std::string> waitingPaths_;  // arrived during a run
     QRect availableArea_;       // empty: the screen's
     TCensusLimits censusLimits_;
     QWidget* helpWindow_ = nullptr;

@@ -20,6 +20,7 @@
 
 #include "ui/pictures.h"
 #include "ui/texts.h"
+#include "ui/type_delegate.h"
 #include "ui/widgets.h"
 #include "ui/wipe_form.h"
 
@@ -74,10 +75,10 @@ void TfrmWipe::CreateActions() {
     actSelectAll = make(QStringLiteral("actSelectAll"), tr("Select All"), {});
     actSelectAll->setShortcut(QKeySequence::SelectAll);
     addAction(actSelectAll);
-    // Delete removes the selected rows while the list has the focus; in the
-    // Type cell's editor it deletes a character.
+    // Delete removes the selected rows while the list itself has the focus;
+    // in the Type cell's editor it is the editor's.
     actDelSelected->setShortcut(QKeySequence::Delete);
-    actDelSelected->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    actDelSelected->setShortcutContext(Qt::WidgetShortcut);
     // The menus show the pictures only on the toolbar.
     for (QAction* action : {ActaddURL, actAddFiles, actDelSelected}) {
         action->setIconVisibleInMenu(false);
@@ -171,6 +172,7 @@ void TfrmWipe::CreateGrid(TDesignArea* client) {
         header->resizeSection(kPathColumn,
                               std::max(client->Scaled(588) + extra.width(), client->Scaled(120)));
     });
+    gvConvert->setItemDelegateForColumn(kTypeColumn, new TTypeDelegate(gvConvert));
 
     QPalette colors = gvConvert->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {

@@ -2,7 +2,6 @@
 // a second start of the program, dropped files.
 #include <QTimer>
 
-#include "platform/attributes.h"
 #include "ui/texts.h"
 #include "ui/wipe_form.h"
 
@@ -16,26 +15,8 @@ constexpr int kRetryMs = 500;
 
 }  // namespace
 
-// Folders become "Folder" rows and everything else (a name that names
-// nothing too: the run says it was not found) "File" rows, in the order
-// given, under the duplicate rule of Add Files and Add Folder.
-void TfrmWipe::ListFromDisk(const QStringList& paths) {
-    QStringList batch;
-    bool batchOfFolders = false;
-    for (const QString& path : paths) {
-        const bool folder = platform::DirectoryExists(NativePath(path));
-        if (folder != batchOfFolders && !batch.isEmpty()) {
-            list_.AddPaths(batch, batchOfFolders ? kFolderType : kFileType);
-            batch.clear();
-        }
-        batchOfFolders = folder;
-        batch << path;
-    }
-    if (!batch.isEmpty()) list_.AddPaths(batch, batchOfFolders ? kFolderType : kFileType);
-}
-
 void TfrmWipe::ListPathsFromOutside(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) waitingPaths_ << ShownPath(path);
+    waitingPaths_.insert(waitingPaths_.end(), paths.begin(), paths.end());
     ListWaitingPaths();
     if (isVisible()) {
         if (isMinimized()) showNormal();
@@ -45,14 +26,16 @@ void TfrmWipe::ListPathsFromOutside(const std::vector<std::string>& paths) {
 }
 
 void TfrmWipe::ListWaitingPaths() {
-    if (waitingPaths_.isEmpty()) return;
+    if (waitingPaths_.empty()) return;
     if (Busy()) {
         QTimer::singleShot(kRetryMs, this, &TfrmWipe::ListWaitingPaths);
         return;
     }
-    const QStringList paths = std::move(waitingPaths_);
+    // Kind and identity from the disk, as for dropped files; a name that
+    // leads nowhere becomes a file row, which the run reports not found.
+    const std::vector<std::string> paths = std::move(waitingPaths_);
     waitingPaths_.clear();
-    ListFromDisk(paths);
+    list_.AddNativePaths(paths, erasure::TRowKind::kFile);
 }
 
 }  // namespace ui

@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <memory>
 
-#include "platform/attributes.h"
+#include "shred/report_text.h"
 #include "ui/dialogs.h"
 #include "ui/input_lock.h"
 #include "ui/progress_box.h"
@@ -23,12 +23,18 @@ namespace ui {
 
 namespace {
 
-// The local paths among dropped URLs, in the order they were dropped.
-QStringList LocalPaths(const QMimeData* data) {
-    QStringList paths;
+// The local paths among dropped URLs, in the order they were dropped, as
+// the bytes the URLs percent-encode: a name that is not valid UTF-8 keeps
+// its very bytes, where a round trip through text would turn them into
+// replacement marks and name another file.
+std::vector<std::string> LocalPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths << url.toLocalFile();
+        if (!url.isLocalFile()) continue;
+        const QByteArray bytes =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!bytes.isEmpty()) paths.push_back(bytes.toStdString());
     }
     return paths;
 }
@@ -88,10 +94,7 @@ void TfrmWipe::ActConvertExecute() {
 void TfrmWipe::RunErase() {
     std::vector<TRunRow> rows;
     rows.reserve(static_cast<size_t>(list_.RowCount()));
-    for (int row = 0; row < list_.RowCount(); ++row) {
-        const TEraseRow& entry = list_.Row(row);
-        rows.push_back({NativePath(entry.Path), entry.Type == kFileType});
-    }
+    for (int row = 0; row < list_.RowCount(); ++row) rows.push_back({row, list_.Row(row).Item});
     TEraseRun::TSetup setup;
     // Every file starts its own sequence of positions.
     setup.dispatch = [this](const TMethodFlags& flags, const std::string& path,
@@ -100,7 +103,7 @@ void TfrmWipe::RunErase() {
         lastPosition_ = -1;
         return dispatch_(flags, path, onWipe, onPass, options, report);
     };
-    setup.flags = flags_;
+    setup.method = flags_.rdStandard ? wmStandard : flags_.rdNSA ? wmNSA : wmMilitary;
     setup.verify = verify_;
     setup.onWipeProgress = [this](int32_t position, bool& cancel) {
         WipeProgress(position, cancel);
@@ -127,7 +130,10 @@ void TfrmWipe::RunErase() {
     run.Start();
     untilDone.exec();
     run.Wait();
-    EndRun([&] { ShowOutcome(run.Outcome()); });
+    EndRun([&] {
+        FollowLeftovers(run.Outcome());
+        ShowOutcome(run.Outcome());
+    });
 }
 
 TProgressBox& TfrmWipe::BeginRun(TRunKind kind) {
@@ -169,44 +175,71 @@ void TfrmWipe::AskToStopForClose() {
     CancelRun();
 }
 
-// "Erasing complete!" only when every row is gone; otherwise every row that
-// stays is listed with the reason, and those rows become the selection.
+// A row whose file was left under a random name names that leftover from
+// now on, so the next run finishes it.
+void TfrmWipe::FollowLeftovers(const TRunOutcome& outcome) {
+    for (const TRowOutcome& row : outcome.outcomes) {
+        if (!row.outcome.leftAs.empty()) list_.RenameRow(row.row, row.outcome.leftAs);
+    }
+}
+
+// "Erasing complete!" only when every row was erased; otherwise every row
+// that was not is listed with the reason (those whose names led nowhere
+// under a heading of their own), and those rows become the selection.
 void TfrmWipe::ShowOutcome(const TRunOutcome& outcome) {
-    SelectRowsOf(outcome.failures);
-    if (outcome.failures.empty() && outcome.warnings.empty() && !outcome.cancelled) {
+    SelectRowsLeft(outcome);
+    const int erased = outcome.Erased();
+    if (outcome.Left() == 0 && !outcome.HasWarnings()) {
         dialogs_.Information(this, kErasingCompleteMessage);
         return;
     }
     QString summary;
     if (outcome.cancelled) {
-        summary = kErasingCancelledMessage.arg(outcome.erased).arg(outcome.rows);
-    } else if (!outcome.failures.empty()) {
-        summary = kErasedSomeMessage.arg(outcome.erased).arg(outcome.rows);
+        summary = kErasingCancelledMessage.arg(erased).arg(outcome.rows);
+    } else if (outcome.Left() > 0) {
+        summary = kErasedSomeMessage.arg(erased).arg(outcome.rows);
     } else {
         summary = kErasedWithWarningsMessage;
     }
-    QStringList details;
-    if (!outcome.failures.empty()) {
-        details << kNotErasedHeading;
-        for (const TRowFailure& failure : outcome.failures) {
-            details << ReportLineText({failure.path, failure.reason});
-            for (const TReportLine& line : failure.inside) {
-                details << ReportLineText(line, QStringLiteral("    "));
-            }
+    QStringList notErased;
+    QStringList notFound;
+    QStringList warnings;
+    for (const TRowOutcome& row : outcome.outcomes) {
+        const erasure::TOutcome& done = row.outcome;
+        for (const erasure::TLine& line : done.warnings) {
+            warnings << ReportLineText({line.path, shred::DescribeErasedWithWarning(line.text)});
+        }
+        if (done.Erased()) continue;
+        if (done.verdict == erasure::TVerdict::kNotFound) {
+            notFound << ShownPath(shred::Printable(done.path));
+            continue;
+        }
+        notErased << ReportLineText({done.path, done.reason});
+        if (!done.leftAs.empty() && done.reason.find(done.leftAs) == std::string::npos) {
+            notErased << ReportLineText({done.leftAs, kLeftoverNote.toStdString()},
+                                        QStringLiteral("    "));
+        }
+        for (const erasure::TLine& line : done.left) {
+            notErased << ReportLineText(line, QStringLiteral("    "));
         }
     }
-    if (!outcome.warnings.empty()) {
+    QStringList details;
+    const auto section = [&details](const QString& heading, const QStringList& lines) {
+        if (lines.isEmpty()) return;
         if (!details.isEmpty()) details << QString();
-        details << kWarningsHeading;
-        for (const TReportLine& line : outcome.warnings) details << ReportLineText(line);
-    }
+        details << heading << lines;
+    };
+    section(kNotErasedHeading, notErased);
+    section(kNotFoundHeading, notFound);
+    section(kWarningsHeading, warnings);
     dialogs_.Result(this, summary, details.join(QLatin1Char('\n')));
 }
 
-void TfrmWipe::SelectRowsOf(const std::vector<TRowFailure>& failures) {
+void TfrmWipe::SelectRowsLeft(const TRunOutcome& outcome) {
     QItemSelection rows;
-    for (const TRowFailure& failure : failures) {
-        rows.select(list_.index(failure.row, 0), list_.index(failure.row, kEraseListColumns - 1));
+    for (const TRowOutcome& row : outcome.outcomes) {
+        if (row.outcome.Erased()) continue;
+        rows.select(list_.index(row.row, 0), list_.index(row.row, kEraseListColumns - 1));
     }
     gvConvert->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
 }
@@ -214,21 +247,24 @@ void TfrmWipe::SelectRowsOf(const std::vector<TRowFailure>& failures) {
 // --- Dropped files and folders -------------------------------------------
 
 void TfrmWipe::dragEnterEvent(QDragEnterEvent* event) {
-    if (!Busy() && !LocalPaths(event->mimeData()).isEmpty()) {
+    if (!Busy() && !LocalPaths(event->mimeData()).empty()) {
         event->acceptProposedAction();
     } else {
         event->ignore();
     }
 }
 
+// Folders become "Folder" rows and everything else "File" rows, in the order
+// dropped, under the duplicate rule of Add Files and Add Folder; each row
+// takes its identity from what its name leads to now.
 void TfrmWipe::dropEvent(QDropEvent* event) {
-    const QStringList paths = LocalPaths(event->mimeData());
-    if (Busy() || paths.isEmpty()) {
+    const std::vector<std::string> paths = LocalPaths(event->mimeData());
+    if (Busy() || paths.empty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    ListFromDisk(paths);
+    list_.AddNativePaths(paths, erasure::TRowKind::kFile);
 }
 
 }  // namespace ui

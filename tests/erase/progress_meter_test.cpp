@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace erase {
+namespace erasure {
 namespace {
 
 class ProgressMeterTest : public ::testing::Test {
@@ -138,4 +138,4 @@ TEST(PassesOfTest, EachMethodsPasses) {
 }
 
 }  // namespace
-}  // namespace erase
+}  // namespace erasure

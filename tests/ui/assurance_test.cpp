@@ -93,7 +93,9 @@ TEST_F(Assurance, AReadBackThatDiffersIsAFailureInTheResultBox) {
     EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
     EXPECT_FALSE(QFileInfo::exists(PathOf("loose")));
 
+    // The files made again are other files: they are listed afresh.
     w.actVerify->trigger();
+    w.actDelall->trigger();
     listFiles();
     w.ActConvert->trigger();
 

@@ -144,9 +144,15 @@ TEST(EraseList, OnlyTheTypeColumnTakesEdits) {
     EXPECT_FALSE(list.flags(list.index(0, kPathColumn)) & Qt::ItemIsEditable);
     EXPECT_TRUE(list.flags(list.index(0, kTypeColumn)) & Qt::ItemIsEditable);
     EXPECT_FALSE(list.setData(list.index(0, kPathColumn), "/y"));
-    EXPECT_TRUE(list.setData(list.index(0, kTypeColumn), "file"));
+    // Only the two types: any other text is refused and the row keeps its own.
+    for (const char* other : {"file", "Banana", "", "Folder "}) {
+        EXPECT_FALSE(list.setData(list.index(0, kTypeColumn), QString::fromUtf8(other))) << other;
+    }
+    EXPECT_EQ(list.Row(0).Type, kFileType);
+    EXPECT_TRUE(list.setData(list.index(0, kTypeColumn), kFolderType));
     EXPECT_EQ(list.Row(0).Path, "/x");
-    EXPECT_EQ(list.Row(0).Type, "file");
+    EXPECT_EQ(list.Row(0).Type, kFolderType);
+    EXPECT_EQ(list.Row(0).Item.kind, erasure::TRowKind::kFolder);
     EXPECT_EQ(list.headerData(kPathColumn, Qt::Horizontal).toString(), "File / Folder");
     EXPECT_EQ(list.headerData(kTypeColumn, Qt::Horizontal).toString(), "Type");
 }

@@ -83,7 +83,21 @@ TEST_F(RunInWindow, ProgressReachesTheBoxAndCancelStopsBeforeTheNextRow) {
     EXPECT_TRUE(lines[1].startsWith(first + ": ")) << lines[1].toStdString();
     EXPECT_EQ(lines[2], second + ": " + shred::kNotErasedStopped);
     EXPECT_EQ(SelectedRowNumbers(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(Paths(), (QStringList{first, second}));
+    // Military had renamed the first file when it stopped: its row names the
+    // leftover now, so the next run finishes it.
+    const QString leftover = w.EraseList().Row(0).Path;
+    EXPECT_NE(leftover, first);
+    EXPECT_EQ(QFileInfo(leftover).fileName().size(), 128);
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(lines[1].contains(leftover)) << lines[1].toStdString();
+    EXPECT_EQ(Paths(), (QStringList{leftover, second}));
+    calls.clear();
+    dialogs.results.clear();
+    w.ActConvert->trigger();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].path, QFile::encodeName(leftover).toStdString());
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(second));
 }
 
 struct CloseCase {
@@ -162,25 +176,28 @@ TEST_F(RunInWindow, RowsThatStayAreListedWithTheirReasonsAndSelected) {
 
     w.ActConvert->trigger();
 
+    // A name that leads nowhere is not erased: it has its own heading.
     EXPECT_TRUE(dialogs.informations.isEmpty());
     ASSERT_EQ(dialogs.results.size(), 1u);
-    EXPECT_EQ(dialogs.results[0].summary, kErasedSomeMessage.arg(3).arg(6));
+    EXPECT_EQ(dialogs.results[0].summary, kErasedSomeMessage.arg(2).arg(6));
     const QStringList lines = dialogs.results[0].details.split('\n');
-    ASSERT_EQ(lines.size(), 5) << dialogs.results[0].details.toStdString();
+    ASSERT_EQ(lines.size(), 8) << dialogs.results[0].details.toStdString();
+    EXPECT_EQ(lines.mid(5),
+              (QStringList{QString(), kNotFoundHeading, PathOf("typed-but-missing")}));
     EXPECT_EQ(lines[0], kNotErasedHeading);
     EXPECT_TRUE(lines[1].startsWith(linked + ": ")) << lines[1].toStdString();
     EXPECT_EQ(lines[2], fifo + ": " + QString::fromStdString(fifoReason));
     EXPECT_EQ(lines[3],
               folder + ": 1 entry in it could not be erased; the folder is left in place");
     EXPECT_EQ(lines[4], "    " + innerFifo + ": " + QString::fromStdString(fifoReason));
-    EXPECT_EQ(SelectedRowNumbers(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(SelectedRowNumbers(), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_FALSE(QFileInfo::exists(good));
     EXPECT_FALSE(QFileInfo::exists(later));
     EXPECT_FALSE(QFileInfo::exists(PathOf("folder/gone")));
 
     // Delete Unselected leaves just the rows that stayed.
     w.actDelunselected->trigger();
-    EXPECT_EQ(Paths(), (QStringList{linked, fifo, folder}));
+    EXPECT_EQ(Paths(), (QStringList{linked, fifo, folder, PathOf("typed-but-missing")}));
 }
 
 // Rows no run may take are refused with rivuva-shred's words, untouched.
@@ -258,7 +275,7 @@ TEST_F(RunInWindow, APlainClickOnATypeCellEditsItAndCtrlClickOnlySelects) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTableView* grid = w.gvConvert;
     auto editing = [grid] {
-        for (auto* editor : grid->viewport()->findChildren<QLineEdit*>()) {
+        for (auto* editor : grid->viewport()->findChildren<QComboBox*>()) {
             if (editor->isVisible()) return true;
         }
         return false;

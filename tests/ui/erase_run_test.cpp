@@ -99,24 +99,40 @@ TEST_F(EraseRun, MilitaryIsInForceAtStart) {
     EXPECT_EQ(calls[0].method, wmMilitary);
 }
 
-TEST_F(EraseRun, ASecondRunSkipsVanishedFilesAndStillCompletes) {
+// A row is a file, not a name: a name that leads nowhere is "not found",
+// and a name that leads to another file than the one listed (made again
+// under the same name) is not erased.
+TEST_F(EraseRun, ASecondRunReportsVanishedRowsNotFoundAndARecreatedFileChanged) {
     TfrmWipe& w = Open();
     const QString a = MakeFile("a");
     const QString b = MakeFile("b");
     AddFiles({a, PathOf("never-there"), b});
     w.ActConvert->trigger();
     EXPECT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(dialogs.informations.isEmpty());
+    ASSERT_EQ(dialogs.results.size(), 1u);
+    EXPECT_EQ(dialogs.results[0].summary, kErasedSomeMessage.arg(2).arg(3));
+    EXPECT_EQ(dialogs.results[0].details,
+              QStringList({kNotFoundHeading, PathOf("never-there")}).join('\n'));
+
     calls.clear();
-    MakeFile("b");
+    MakeFile("b", "another file under the same name");
     w.ActConvert->trigger();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].path, Native(b));
-    EXPECT_EQ(dialogs.informations,
-              (QStringList{kErasingCompleteMessage, kErasingCompleteMessage}));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(Exists(b));
+    ASSERT_EQ(dialogs.results.size(), 2u);
+    EXPECT_EQ(dialogs.results[1].summary, kErasedSomeMessage.arg(0).arg(3));
+    EXPECT_EQ(dialogs.results[1].details,
+              QStringList({kNotErasedHeading, b + ": changed since it was listed", QString(),
+                           kNotFoundHeading, a, PathOf("never-there")})
+                  .join('\n'));
+    EXPECT_TRUE(dialogs.informations.isEmpty());
     EXPECT_EQ(w.EraseList().RowCount(), 3);
 }
 
-TEST_F(EraseRun, ATypeOtherThanFileMakesAFolderRow) {
+// The Type cell offers "File" and "Folder" only. A file row made a folder
+// row is not walked: the run says what it is and leaves it.
+TEST_F(EraseRun, TheTypeCellIsAChoiceOfFileOrFolder) {
     TfrmWipe& w = Open();
     const QString file = MakeFile("looks-like-a-file");
     AddFiles({file});
@@ -124,21 +140,25 @@ TEST_F(EraseRun, ATypeOtherThanFileMakesAFolderRow) {
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    auto visibleEditor = [grid]() -> QLineEdit* {
-        for (auto* editor : grid->viewport()->findChildren<QLineEdit*>()) {
+    auto visibleEditor = [grid]() -> QComboBox* {
+        for (auto* editor : grid->viewport()->findChildren<QComboBox*>()) {
             if (editor->isVisible()) return editor;
         }
         return nullptr;
     };
+    EXPECT_TRUE(grid->viewport()->findChildren<QLineEdit*>().isEmpty());
     grid->edit(w.EraseList().index(0, kTypeColumn));
-    QLineEdit* editor = visibleEditor();
+    QComboBox* editor = visibleEditor();
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->text(), kFileType);
-    editor->selectAll();
-    QTest::keyClicks(editor, "file");
-    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(editor->isEditable());
+    ASSERT_EQ(editor->count(), 2);
+    EXPECT_EQ(editor->itemText(0), kFileType);
+    EXPECT_EQ(editor->itemText(1), kFolderType);
+    EXPECT_EQ(editor->currentText(), kFileType);
+    editor->setCurrentIndex(1);
+    emit editor->activated(1);
     QCoreApplication::processEvents();  // the delegate commits through the event loop
-    EXPECT_EQ(w.EraseList().Row(0).Type.toStdString(), "file");
+    EXPECT_EQ(w.EraseList().Row(0).Type, kFolderType);
     EXPECT_EQ(visibleEditor(), nullptr);
 
     // The path cannot be edited at all.
@@ -146,16 +166,17 @@ TEST_F(EraseRun, ATypeOtherThanFileMakesAFolderRow) {
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, pathCell.center());
     QCoreApplication::processEvents();
     EXPECT_EQ(visibleEditor(), nullptr);
+    EXPECT_TRUE(grid->viewport()->findChildren<QLineEdit*>().isEmpty());
     EXPECT_EQ(w.EraseList().Row(0).Path, file);
 
-    // The walk cannot enter a file: nothing is erased, and the result says so.
     w.ActConvert->trigger();
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(Exists(file));
     EXPECT_TRUE(dialogs.informations.isEmpty());
     ASSERT_EQ(dialogs.results.size(), 1u);
-    EXPECT_TRUE(dialogs.results[0].details.contains(file + ": "))
-        << dialogs.results[0].details.toStdString();
+    EXPECT_EQ(dialogs.results[0].details,
+              QStringList({kNotErasedHeading, file + ": listed as a folder, but it is not one"})
+                  .join('\n'));
 }
 
 TEST_F(EraseRun, HeaderClicksSortTheRowsAndTheRunFollows) {
@@ -191,21 +212,21 @@ TEST_F(EraseRun, HeaderClicksSortTheRowsAndTheRunFollows) {
     EXPECT_FALSE(Exists(folder));
 }
 
+// Each run lists the file afresh: a file made again under a listed name is
+// another file.
 TEST_F(EraseRun, SwitchingTheMethodBetweenRunsTakesEffect) {
     TfrmWipe& w = Open();
-    AddFiles({MakeFile("x")});
-    ChooseMethod(w, kNsaText);
-    w.ActConvert->trigger();
-    MakeFile("x");
-    ChooseMethod(w, kMilitaryText);
-    w.ActConvert->trigger();
-    ChooseMethod(w, kStandardText);
-    MakeFile("x");
-    w.ActConvert->trigger();
+    for (const QString& method : {kNsaText, kMilitaryText, kStandardText}) {
+        w.actDelall->trigger();
+        AddFiles({MakeFile("x")});
+        ChooseMethod(w, method);
+        w.ActConvert->trigger();
+    }
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].method, wmNSA);
     EXPECT_EQ(calls[1].method, wmMilitary);
     EXPECT_EQ(calls[2].method, wmStandard);
+    EXPECT_EQ(dialogs.informations, QStringList(3, kErasingCompleteMessage));
 }
 
 }  // namespace

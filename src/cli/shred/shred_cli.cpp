@@ -28,8 +28,8 @@ constexpr const char* kProgram = "rivuva-shred";
 constexpr const char* kVersionNumber = "1.0";
 constexpr const char* kNotFound = "no such file or folder";
 
-bool Erased(erase::TVerdict verdict) {
-    return verdict == erase::TVerdict::kErased || verdict == erase::TVerdict::kErasedWithWarnings;
+bool Erased(erasure::TVerdict verdict) {
+    return verdict == erasure::TVerdict::kErased || verdict == erasure::TVerdict::kErasedWithWarnings;
 }
 
 // "120 MiB/s", "1.5 MiB/s", "640 bytes/s"
@@ -59,7 +59,7 @@ std::string SummaryText(const TRunTotals& totals, const TOptions& options, size_
         Counted(totals.files, "file", "files") + " and " +
         Counted(totals.folders, "folder", "folders") +
         (options.dryRun ? " would be erased, " : " erased, ") + shred::SizeText(totals.bytes) +
-        ", method " + erase::MethodName(options.method) +
+        ", method " + erasure::MethodName(options.method) +
         (options.verify ? ", verify on, " : ", verify off, ") +
         Counted(warnings, "warning", "warnings") + ", " + Counted(failures, "failure", "failures");
     if (stopped) text += ", stopped";
@@ -70,24 +70,24 @@ std::string SummaryText(const TRunTotals& totals, const TOptions& options, size_
 
 // Hears what the erase layer does with each row: progress, the lines on
 // standard error, the listing, the record, the totals.
-class TRunReporter : public erase::TEraseHandler {
+class TRunReporter : public erasure::TEraseHandler {
   public:
     TRunReporter(TProgressLine& progress, TReportLines& lines, std::ostream& out,
-                 const TOptions& options, erase::TJsonReport* json)
+                 const TOptions& options, erasure::TJsonReport* json)
         : progress_(progress), lines_(lines), out_(out), options_(options), json_(json) {}
 
     void FileStarted(const std::string& path, uint64_t size) override {
-        progress_.Begin(path, size, erase::PassesOf(options_.method));
+        progress_.Begin(path, size, erasure::PassesOf(options_.method));
     }
 
-    void EntryDone(const erase::TEntry& entry) override {
+    void EntryDone(const erasure::TEntry& entry) override {
         progress_.End();
         // A folder row's own entry carries the folder's full path.
         const bool own = entry.path == rowPath_ ||
-                         (entry.kind == erase::TEntryKind::kFolder && entry.path == rowFullPath_);
+                         (entry.kind == erasure::TEntryKind::kFolder && entry.path == rowFullPath_);
         rowReported_ = rowReported_ || own;
         if (Erased(entry.verdict)) {
-            if (entry.kind == erase::TEntryKind::kFolder) {
+            if (entry.kind == erasure::TEntryKind::kFolder) {
                 ++totals_.folders;
             } else {
                 ++totals_.files;
@@ -96,11 +96,11 @@ class TRunReporter : public erase::TEraseHandler {
             for (const std::string& warning : entry.warnings) lines_.Warning(entry.path, warning);
             if (options_.verbose) {
                 out_ << Printable(entry.path) << ": "
-                     << erase::OutcomeWord(entry.verdict, options_.dryRun) << '\n';
+                     << erasure::OutcomeWord(entry.verdict, options_.dryRun) << '\n';
             }
         } else {
             lines_.Failure(entry.path,
-                           entry.verdict == erase::TVerdict::kNotFound ? kNotFound : entry.reason);
+                           entry.verdict == erasure::TVerdict::kNotFound ? kNotFound : entry.reason);
         }
         if (json_) json_->Entry(entry, own && rowFileSystem_ ? &*rowFileSystem_ : nullptr);
     }
@@ -117,17 +117,17 @@ class TRunReporter : public erase::TEraseHandler {
     // The row is over: a row that is not erased and had no entry of its
     // own (refused, not found, stopped before it began, a folder left in
     // place) gets its own line and record. An erased row always had one.
-    void EndRow(const erase::TOutcome& outcome) {
+    void EndRow(const erasure::TOutcome& outcome) {
         progress_.End();
         if (rowReported_ || outcome.Erased()) return;
         lines_.Failure(outcome.path,
-                       outcome.verdict == erase::TVerdict::kNotFound ? kNotFound : outcome.reason);
+                       outcome.verdict == erasure::TVerdict::kNotFound ? kNotFound : outcome.reason);
         if (json_) {
-            erase::TEntry row;
+            erasure::TEntry row;
             row.path = outcome.path;
-            row.kind = outcome.folder ? erase::TEntryKind::kFolder : erase::TEntryKind::kOther;
+            row.kind = outcome.folder ? erasure::TEntryKind::kFolder : erasure::TEntryKind::kOther;
             row.verdict = outcome.verdict;
-            row.reason = outcome.verdict == erase::TVerdict::kNotFound ? kNotFound : outcome.reason;
+            row.reason = outcome.verdict == erasure::TVerdict::kNotFound ? kNotFound : outcome.reason;
             row.leftAs = outcome.leftAs;
             row.started = outcome.started;
             row.ended = outcome.ended;
@@ -142,7 +142,7 @@ class TRunReporter : public erase::TEraseHandler {
     TReportLines& lines_;
     std::ostream& out_;
     const TOptions& options_;
-    erase::TJsonReport* json_;
+    erasure::TJsonReport* json_;
     TRunTotals totals_;
     std::string rowPath_;
     std::string rowFullPath_;
@@ -162,7 +162,7 @@ std::optional<std::string> FileSystemOf(const std::string& path) {
 // Erases (or, in a dry run, checks) one path; true when it is gone (or
 // would be).
 bool ErasePath(const std::string& path, TRunContext& context, TRunReporter& reporter,
-               bool wantFileSystem, erase::TRunRecord& record) {
+               bool wantFileSystem, erasure::TRunRecord& record) {
     std::optional<std::string> fileSystem;
     if (wantFileSystem) {
         fileSystem = FileSystemOf(path);
@@ -170,17 +170,17 @@ bool ErasePath(const std::string& path, TRunContext& context, TRunReporter& repo
     }
     ++record.operands;
     reporter.BeginRow(path, fileSystem);
-    erase::TRow row;
+    erasure::TRow row;
     row.path = path;
-    erase::TEraseOptions options;
+    erasure::TEraseOptions options;
     options.method = context.method;
     options.wipe = context.options;
     options.keepEntries = false;
-    erase::TOutcome outcome;
+    erasure::TOutcome outcome;
     if (context.dryRun) {
-        outcome = erase::DryRunRow(row, options, reporter);
+        outcome = erasure::DryRunRow(row, options, reporter);
     } else {
-        outcome = erase::EraseRow(row, options, reporter);
+        outcome = erasure::EraseRow(row, options, reporter);
     }
     reporter.EndRow(outcome);
     return outcome.Erased();
@@ -188,7 +188,7 @@ bool ErasePath(const std::string& path, TRunContext& context, TRunReporter& repo
 
 // The paths of --files0-from, each erased as it is read.
 bool EraseListed(std::istream& in, const std::string& listName, TRunContext& context,
-                 TRunReporter& reporter, bool wantFileSystem, erase::TRunRecord& record) {
+                 TRunReporter& reporter, bool wantFileSystem, erasure::TRunRecord& record) {
     TNameList list(in);
     std::string name;
     bool allErased = true;
@@ -243,7 +243,7 @@ void TProgressLine::Bytes(int32_t pass, int32_t passes, int64_t done, int64_t si
     if (!inFile_) return;
     meter_.Wrote(pass, passes, done, size);
     if (!enabled_ || !meter_.Due(kIntervalMs)) return;
-    const erase::TProgressFigures figures = meter_.Figures();
+    const erasure::TProgressFigures figures = meter_.Figures();
     std::string text = "pass " + std::to_string(figures.pass) + "/" +
                        std::to_string(figures.passes) + ", " + std::to_string(figures.filePercent) +
                        " %";
@@ -335,7 +335,7 @@ int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         reportStream = &reportFile;
     }
-    std::optional<erase::TJsonReport> json;
+    std::optional<erasure::TJsonReport> json;
     if (reportStream) json.emplace(*reportStream, options.dryRun);
 
     TProgressLine progress(err, showProgress && !options.quiet);
@@ -354,7 +354,7 @@ int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::os
     };
     if (stopSignal) context.options.stopRequested = [&stopSignal] { return stopSignal() != 0; };
 
-    erase::TRunRecord record;
+    erasure::TRunRecord record;
     const bool wantFileSystem = json.has_value();
     int status = kExitAllErased;
     for (const std::string& path : options.paths) {

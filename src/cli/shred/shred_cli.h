@@ -16,7 +16,7 @@
 #include "erase/progress_meter.h"
 #include "shred/wipe_types.h"
 
-namespace erase {
+namespace erasure {
 class TJsonReport;
 }
 
@@ -48,7 +48,7 @@ int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::os
 class TProgressLine {
   public:
     // The clock is the meter's (tests pass their own).
-    TProgressLine(std::ostream& err, bool enabled, erase::TProgressMeter::TClock clock = nullptr)
+    TProgressLine(std::ostream& err, bool enabled, erasure::TProgressMeter::TClock clock = nullptr)
         : err_(err), enabled_(enabled), meter_(std::move(clock)) {}
     // A file of size bytes that its method writes passes times.
     void Begin(const std::string& path, uint64_t size, int32_t passes);
@@ -68,7 +68,7 @@ class TProgressLine {
 
     std::ostream& err_;
     bool enabled_;
-    erase::TProgressMeter meter_;
+    erasure::TProgressMeter meter_;
     std::string path_;
     bool drawn_ = false;
     bool inFile_ = false;
@@ -106,7 +106,7 @@ struct TRunContext {
     TWipeOptions options;
     TProgressLine& progress;
     TReportLines& lines;
-    erase::TEraseHandler& handler;  // hears every file started and every entry done
+    erasure::TEraseHandler& handler;  // hears every file started and every entry done
     TWipingMethod method = wmMilitary;
     bool dryRun = false;
     bool StopRequested() const { return options.stopRequested && options.stopRequested(); }
