@@ -9,9 +9,17 @@
 #include <optional>
 #include <string>
 
+#include "ui/run_report.h"
+
 class QWidget;
 
 namespace ui {
+
+// Where Save Report... writes, and in which form.
+struct TReportTarget {
+    QString path;
+    TReportFormat format = TReportFormat::kText;
+};
 
 class TRunCensus;
 
@@ -47,6 +55,12 @@ class TDialogs {
     // The result of an erase run that did not erase everything: a summary
     // and the lines about each row that stays, with the application title.
     virtual void Result(QWidget* parent, const QString& summary, const QString& details) = 0;
+    // The result box after every Erase Now run: the summary line, the
+    // record, the lines about the rows, and Save Report..., Copy and OK.
+    virtual void RunResult(QWidget* parent, const TRunReport& report) = 0;
+    // Save Report...'s file dialog: a name and plain text or JSON Lines;
+    // nullopt when cancelled.
+    virtual std::optional<TReportTarget> AskReportFile(QWidget* parent) = 0;
     // Hands an address to the desktop; false when nothing accepted it.
     virtual bool OpenUrl(const QUrl& url) = 0;
     // Pass-phrase prompt for an enciphered settings file; empty when
@@ -65,6 +79,8 @@ class TQtDialogs : public TDialogs {
     void Error(QWidget* parent, const QString& text) override;
     bool AskStop(QWidget* parent, const QString& text) override;
     void Result(QWidget* parent, const QString& summary, const QString& details) override;
+    void RunResult(QWidget* parent, const TRunReport& report) override;
+    std::optional<TReportTarget> AskReportFile(QWidget* parent) override;
     bool OpenUrl(const QUrl& url) override;
     std::string AskPassword() override;
 };

@@ -187,6 +187,7 @@ void TfrmWipe::UpdateActions() {
     actDelunselectedUpdate();
     actDelallUpdate();
     ActConvertUpdate();
+    actLastReport->setEnabled(!lastReport_.IsEmpty());
 }
 
 void TfrmWipe::actDelSelectedUpdate() {

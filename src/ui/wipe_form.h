@@ -16,6 +16,7 @@
 #include "ui/erase_list.h"
 #include "ui/erase_run.h"
 #include "ui/run_census.h"
+#include "ui/run_report.h"
 
 class QAction;
 class QComboBox;
@@ -89,6 +90,8 @@ class TfrmWipe : public QMainWindow {
     TProgressBox* ProgressBox() const { return progressBox_; }
 
     const TMethodFlags& MethodFlags() const { return flags_; }
+    // The record of the last erase run; empty before the first.
+    const TRunReport& LastReport() const { return lastReport_; }
     // The help window once Help > Contents was chosen; null before.
     QWidget* HelpWindow() const { return helpWindow_; }
     // Whether every file a run erases is read back and compared afterwards.
@@ -117,6 +120,7 @@ class TfrmWipe : public QMainWindow {
     QAction* Close1;
     QAction* actHelpContents;  // F1
     QAction* actSelectAll;     // Ctrl+A, wherever the focus is in the window
+    QAction* actLastReport;    // the last run's result box again
 
     // Visible controls.
     QWidget* pelToolbar;
@@ -210,6 +214,9 @@ class TfrmWipe : public QMainWindow {
 
     // The confirmation with what the run covers; true for Yes.
     bool ConfirmErase();
+    // The result box with the run's record, kept as the last report.
+    void ShowRecord(const TRunOutcome& outcome, const QString& summary, const QString& details);
+    void actLastReportExecute();
     // The erase run and what it leaves behind.
     void RunErase();
     void ReportProgress(int32_t position, int percent);
@@ -252,8 +259,9 @@ class TfrmWipe : public QMainWindow {
     // once the window manager had framed the window.
     int centring_ = 0;
     std::vector<std::string> waitingPaths_;  // arrived during a run
-    QRect availableArea_;       // empty: the screen's
+    QRect availableArea_;                    // empty: the screen's
     TCensusLimits censusLimits_;
+    TRunReport lastReport_;
     QWidget* helpWindow_ = nullptr;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -70,6 +70,7 @@ void TfrmWipe::CreateActions() {
     actVerify = make(QStringLiteral("actVerify"), kVerifyCaption, {});
     actVerify->setCheckable(true);
     actWipeFreeSpace = make(QStringLiteral("actWipeFreeSpace"), kWipeFreeSpaceCaption, {});
+    actLastReport = make(QStringLiteral("actLastReport"), tr("Last Report..."), {});
     actHelpContents = make(QStringLiteral("actHelpContents"), tr("Contents"), {});
     actHelpContents->setShortcut(QKeySequence::HelpContents);
     actSelectAll = make(QStringLiteral("actSelectAll"), tr("Select All"), {});
@@ -91,6 +92,7 @@ void TfrmWipe::CreateActions() {
     Bind(actDelall, &TfrmWipe::DeleteAll1Click);
     Bind(ActConvert, &TfrmWipe::ActConvertExecute);
     Bind(actWipeFreeSpace, &TfrmWipe::actWipeFreeSpaceExecute);
+    Bind(actLastReport, &TfrmWipe::actLastReportExecute);
     connect(actHelpContents, &QAction::triggered, this, &TfrmWipe::HelpContentsClick);
     connect(actSelectAll, &QAction::triggered, this, [this] {
         if (!Busy()) gvConvert->selectAll();
@@ -265,6 +267,7 @@ void TfrmWipe::CreateMenus(qreal scale) {
     mnuFile->addSeparator();
     mnuFile->addAction(actVerify);
     mnuFile->addAction(actWipeFreeSpace);
+    mnuFile->addAction(actLastReport);
     mnuFile->addSeparator();
     mnuFile->addAction(Close1);
     bar->addAction(ActConvert);

@@ -29,4 +29,16 @@ bool TfrmWipe::ConfirmErase() {
     return yes;
 }
 
+void TfrmWipe::ShowRecord(const TRunOutcome& outcome, const QString& summary,
+                          const QString& details) {
+    lastReport_ = TRunReport(outcome, static_cast<TWipingMethod>(StoredMethod()),
+                             completeaction->currentText(), verify_, summary, details);
+    UpdateActions();
+    dialogs_.RunResult(this, lastReport_);
+}
+
+void TfrmWipe::actLastReportExecute() {
+    if (!lastReport_.IsEmpty()) dialogs_.RunResult(this, lastReport_);
+}
+
 }  // namespace ui

@@ -189,12 +189,10 @@ void TfrmWipe::FollowLeftovers(const TRunOutcome& outcome) {
 void TfrmWipe::ShowOutcome(const TRunOutcome& outcome) {
     SelectRowsLeft(outcome);
     const int erased = outcome.Erased();
-    if (outcome.Left() == 0 && !outcome.HasWarnings()) {
-        dialogs_.Information(this, kErasingCompleteMessage);
-        return;
-    }
     QString summary;
-    if (outcome.cancelled) {
+    if (outcome.Left() == 0 && !outcome.HasWarnings()) {
+        summary = kErasingCompleteMessage;
+    } else if (outcome.cancelled) {
         summary = kErasingCancelledMessage.arg(erased).arg(outcome.rows);
     } else if (outcome.Left() > 0) {
         summary = kErasedSomeMessage.arg(erased).arg(outcome.rows);
@@ -232,7 +230,7 @@ void TfrmWipe::ShowOutcome(const TRunOutcome& outcome) {
     section(kNotErasedHeading, notErased);
     section(kNotFoundHeading, notFound);
     section(kWarningsHeading, warnings);
-    dialogs_.Result(this, summary, details.join(QLatin1Char('\n')));
+    ShowRecord(outcome, summary, details.join(QLatin1Char('\n')));
 }
 
 void TfrmWipe::SelectRowsLeft(const TRunOutcome& outcome) {

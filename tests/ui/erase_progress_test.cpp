@@ -136,8 +136,8 @@ TEST_P(CloseDuringRun, AsksAndClosesOnlyOnceTheRunStopped) {
         ASSERT_EQ(dialogs.results.size(), 1u);
         EXPECT_EQ(dialogs.results[0].summary, kErasingCancelledMessage.arg(0).arg(2));
     } else {
-        EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
-        EXPECT_TRUE(dialogs.results.empty());
+        EXPECT_EQ(Summaries(), QStringList{kErasingCompleteMessage});
+        EXPECT_TRUE(dialogs.informations.isEmpty());
     }
 }
 

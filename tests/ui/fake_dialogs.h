@@ -38,6 +38,12 @@ class TFakeDialogs : public TDialogs {
         QString details;
     };
     std::vector<TResult> results;
+    // Every run's report as the result box got it; with saveReports, the
+    // box's Save Report... is chosen once for each, answered from
+    // reportTargets.
+    std::vector<TRunReport> reports;
+    bool saveReports = false;
+    std::deque<std::optional<TReportTarget>> reportTargets;
     std::vector<QUrl> openedUrls;
     int passwordQuestions = 0;
 
@@ -86,6 +92,12 @@ class TFakeDialogs : public TDialogs {
     void Result(QWidget*, const QString& summary, const QString& details) override {
         results.push_back({summary, details});
     }
+    void RunResult(QWidget* parent, const TRunReport& report) override {
+        results.push_back({report.Summary(), report.Details()});
+        reports.push_back(report);
+        if (saveReports) SaveReportAs(*this, parent, report);
+    }
+    std::optional<TReportTarget> AskReportFile(QWidget*) override { return Take(reportTargets); }
     bool OpenUrl(const QUrl& url) override {
         openedUrls.push_back(url);
         if (openUrlThrows) throw std::runtime_error("no browser");

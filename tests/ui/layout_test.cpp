@@ -93,7 +93,7 @@ TEST_F(Layout, MenusCarryTheirEntriesInOrder) {
     EXPECT_EQ(entries(w.mnuFile),
               (QStringList{"Add Files", "Add Folder", "-", "Delete Listing", "Delete Unselected",
                            "Delete All Listing", "-", "Verify after erasing", "Wipe Free Space...",
-                           "-", "Close"}));
+                           "Last Report...", "-", "Close"}));
     EXPECT_TRUE(w.actVerify->isCheckable());
     EXPECT_FALSE(w.actWipeFreeSpace->isCheckable());
     EXPECT_EQ(entries(w.Help1), (QStringList{"Contents", "-", "Website...", "-", "About..."}));

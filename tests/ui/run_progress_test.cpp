@@ -79,7 +79,7 @@ TEST(RunProgress, RateAndTimeLeftOnceKnown) {
 // during the run, in order.
 TEST_F(WindowTest, TheBarNeverGoesBackOverAMilitaryRun) {
     TfrmWipe& w = Open();
-    const QString first = MakeFile("first", QByteArray(3 * kMiB, 'a'));
+    const QString first = MakeFile("first", QByteArray(16 * kMiB, 'a'));
     const QString second = MakeFile("second", QByteArray(kMiB, 'b'));
     AddFiles({first, second});
     ASSERT_TRUE(w.MethodFlags().rdMilitary);
@@ -96,7 +96,7 @@ TEST_F(WindowTest, TheBarNeverGoesBackOverAMilitaryRun) {
         });
     };
     w.ActConvert->trigger();
-    EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
+    EXPECT_EQ(Summaries(), QStringList{kErasingCompleteMessage});
     ASSERT_FALSE(positions.empty());
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     for (const QString& pass : passes) {

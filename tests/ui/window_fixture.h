@@ -171,6 +171,12 @@ class WindowTest : public ::testing::Test {
         for (const QModelIndex& index : rows) paths << window->EraseList().Row(index.row()).Path;
         return paths;
     }
+    // The first lines of every result box, in order.
+    QStringList Summaries() const {
+        QStringList summaries;
+        for (const auto& result : dialogs.results) summaries << result.summary;
+        return summaries;
+    }
     QStringList Paths() {
         QStringList paths;
         for (int row = 0; row < window->EraseList().RowCount(); ++row) {
