@@ -15,7 +15,7 @@ QString KeyOf(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-const QString& TypeText(erasure::TRowKind kind) {
+QString TypeText(erasure::TRowKind kind) {
     return kind == erasure::TRowKind::kFolder ? kFolderType : kFileType;
 }
 
@@ -262,8 +262,8 @@ QVariant TEraseList::data(const QModelIndex& index, int role) const {
 
 QVariant TEraseList::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section == kPathColumn) return QStringLiteral("File / Folder");
-    if (section == kTypeColumn) return QStringLiteral("Type");
+    if (section == kPathColumn) return tr("File / Folder");
+    if (section == kTypeColumn) return tr("Type");
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "ui/progress_box.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +29,7 @@ QString ClockText(qint64 ms) {
 
 QString ByteCountText(qint64 bytes) {
     static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-    if (bytes < 1024) return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < 1024) return QCoreApplication::translate("ui::TProgressBox", "%1 bytes").arg(bytes);
     double value = static_cast<double>(bytes) / 1024.0;
     size_t unit = 0;
     while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
@@ -62,8 +63,8 @@ TProgressBox::TProgressBox(QWidget* parent)
     left_ = new QLabel(this);
     left_->setObjectName(QStringLiteral("TimeLeft"));
     left_->hide();
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("Cancel"));
+    cancel_ = new QPushButton(tr("Cancel"), this);
+    cancel_->setObjectName(tr("Cancel"));
     column->addWidget(path_);
     column->addWidget(item_);
     column->addWidget(bar_);
@@ -98,7 +99,7 @@ void TProgressBox::Start() {
     left_->hide();
     bar_->setValue(0);
     cancel_->setEnabled(true);
-    cancel_->setText(QStringLiteral("Cancel"));
+    cancel_->setText(tr("Cancel"));
     clock_.start();
     ticker_.start();
     ShowBytes();
@@ -109,7 +110,7 @@ void TProgressBox::Start() {
 }
 
 void TProgressBox::SetItem(int number, int count) {
-    item_->setText(QStringLiteral("Item %1 of %2").arg(number).arg(count));
+    item_->setText(tr("Item %1 of %2").arg(number).arg(count));
 }
 
 void TProgressBox::SetNote(const QString& text) {
@@ -158,8 +159,8 @@ void TProgressBox::SetBytes(qint64 done, qint64 size) {
 }
 
 void TProgressBox::SetTimeLeft(qint64 seconds) {
-    left_->setText(seconds < 0 ? QStringLiteral("Time left: not known yet")
-                               : QStringLiteral("Time left: %1").arg(ClockText(seconds * 1000)));
+    left_->setText(seconds < 0 ? tr("Time left: not known yet")
+                               : tr("Time left: %1").arg(ClockText(seconds * 1000)));
     left_->show();
 }
 
@@ -183,7 +184,7 @@ void TProgressBox::ShowFigures(const TRunFigures& figures) {
 
 void TProgressBox::ShowStopping() {
     cancel_->setEnabled(false);
-    cancel_->setText(QStringLiteral("Stopping..."));
+    cancel_->setText(tr("Stopping..."));
 }
 
 void TProgressBox::Finish() {
@@ -209,7 +210,7 @@ void TProgressBox::ShowBytes() {
 
 void TProgressBox::ShowElapsed() {
     elapsed_->setText(
-        QStringLiteral("Time elapsed: %1").arg(ClockText(clock_.isValid() ? clock_.elapsed() : 0)));
+        tr("Time elapsed: %1").arg(ClockText(clock_.isValid() ? clock_.elapsed() : 0)));
 }
 
 QString TProgressBox::PathText() const {
