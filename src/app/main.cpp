@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <cstdio>
 
 #include "app/arguments.h"
 #include "app/instance_channel.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
+#include "ui/translations.h"
 #include "ui/wipe_form.h"
 
 int main(int argc, char** argv) {
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     ui::ConfigureApplication(application);
+    ui::TTranslations translations;
+    translations.Load(QLocale::system());
 
     const QString socketPath = app::InstanceSocketPath();
     if (app::SendToRunningInstance(socketPath, arguments.paths)) return 0;

@@ -37,35 +37,54 @@ inline constexpr TText kFolderType{QT_TRANSLATE_NOOP("Texts", "Folder")};
 inline constexpr int kStandardIndex = 0;
 inline constexpr int kMilitaryIndex = 1;
 inline constexpr int kNsaIndex = 2;
-inline constexpr TText kStandardText{QT_TRANSLATE_NOOP("Texts", "Standard: 3 overwrite passes (zeros, ones, random data)")};
-inline constexpr TText kMilitaryText{QT_TRANSLATE_NOOP("Texts", "Military: 20 random renames, 7 overwrite passes, truncation")};
-inline constexpr TText kNsaText{QT_TRANSLATE_NOOP("Texts", "NSA: the content scrambled once in place with AES-192")};
-inline constexpr TText kStandardHint{QT_TRANSLATE_NOOP("Texts", "Overwrites the whole file three times, with zeros, ones and random bytes, flushing each "
+inline constexpr TText kStandardText{
+    QT_TRANSLATE_NOOP("Texts", "Standard: 3 overwrite passes (zeros, ones, random data)")};
+inline constexpr TText kMilitaryText{
+    QT_TRANSLATE_NOOP("Texts", "Military: 20 random renames, 7 overwrite passes, truncation")};
+inline constexpr TText kNsaText{
+    QT_TRANSLATE_NOOP("Texts", "NSA: the content scrambled once in place with AES-192")};
+inline constexpr TText kStandardHint{QT_TRANSLATE_NOOP(
+    "Texts",
+    "Overwrites the whole file three times, with zeros, ones and random bytes, flushing each "
     "pass to the disk, then deletes it.")};
-inline constexpr TText kMilitaryHint{QT_TRANSLATE_NOOP("Texts", "Renames the file twenty times to random names, overwrites it seven times (FF, 00, FF, 00, "
+inline constexpr TText kMilitaryHint{QT_TRANSLATE_NOOP(
+    "Texts",
+    "Renames the file twenty times to random names, overwrites it seven times (FF, 00, FF, 00, "
     "FF, 00, F6) through a write-through handle, cuts it to zero length and deletes it.")};
-inline constexpr TText kNsaHint{QT_TRANSLATE_NOOP("Texts", "Replaces the content in place, once, with its AES-192 encryption under a key made from a "
+inline constexpr TText kNsaHint{QT_TRANSLATE_NOOP(
+    "Texts",
+    "Replaces the content in place, once, with its AES-192 encryption under a key made from a "
     "fresh random salt, then deletes the file. One pass: the quickest method.")};
 
-inline constexpr TText kAddSomethingMessage{QT_TRANSLATE_NOOP("Texts", "Please add files or folders to erase!")};
+inline constexpr TText kAddSomethingMessage{
+    QT_TRANSLATE_NOOP("Texts", "Please add files or folders to erase!")};
 inline constexpr TText kConfirmCaption{QT_TRANSLATE_NOOP("Texts", "Confirm")};
 // The line break is a plain LF: the message box lays out lines itself.
-inline constexpr TText kConfirmMessage{QT_TRANSLATE_NOOP("Texts", "Are you sure you want to erase the file/folder permanently?\n"
-    "Please note the file/folder erased can't be recovered.")};
+inline constexpr TText kConfirmMessage{
+    QT_TRANSLATE_NOOP("Texts",
+                      "Are you sure you want to erase the file/folder permanently?\n"
+                      "Please note the file/folder erased can't be recovered.")};
 inline constexpr TText kErasingCompleteMessage{QT_TRANSLATE_NOOP("Texts", "Erasing complete!")};
 // The result of a run that did not erase every row: %1 rows erased of %2.
-inline constexpr TText kErasedSomeMessage{QT_TRANSLATE_NOOP("Texts", "Erasing finished, but not everything could be erased: %1 of %2 rows erased.")};
-inline constexpr TText kErasingCancelledMessage{QT_TRANSLATE_NOOP("Texts", "Erasing was cancelled: %1 of %2 rows erased.")};
-inline constexpr TText kErasedWithWarningsMessage{QT_TRANSLATE_NOOP("Texts", "Every row was erased, with warnings.")};
+inline constexpr TText kErasedSomeMessage{QT_TRANSLATE_NOOP(
+    "Texts", "Erasing finished, but not everything could be erased: %1 of %2 rows erased.")};
+inline constexpr TText kErasingCancelledMessage{
+    QT_TRANSLATE_NOOP("Texts", "Erasing was cancelled: %1 of %2 rows erased.")};
+inline constexpr TText kErasedWithWarningsMessage{
+    QT_TRANSLATE_NOOP("Texts", "Every row was erased, with warnings.")};
 inline constexpr TText kNotErasedHeading{QT_TRANSLATE_NOOP("Texts", "Not erased:")};
 inline constexpr TText kWarningsHeading{QT_TRANSLATE_NOOP("Texts", "Warnings:")};
 // Rows whose names led nowhere: listed under their own heading, never as erased.
 inline constexpr TText kNotFoundHeading{QT_TRANSLATE_NOOP("Texts", "Not found:")};
 // Under a row that stays, the name its file is left under; the row names it now.
-inline constexpr TText kLeftoverNote{QT_TRANSLATE_NOOP("Texts", "the file is left under this name; the row now names it")};
-inline constexpr TText kStopErasingQuestion{QT_TRANSLATE_NOOP("Texts", "Erasing is still going on.\nStop erasing and close? The file in hand is left as it is "
+inline constexpr TText kLeftoverNote{
+    QT_TRANSLATE_NOOP("Texts", "the file is left under this name; the row now names it")};
+inline constexpr TText kStopErasingQuestion{QT_TRANSLATE_NOOP(
+    "Texts",
+    "Erasing is still going on.\nStop erasing and close? The file in hand is left as it is "
     "when stopped, and the rows not reached yet are not touched.")};
-inline constexpr TText kUnknownErrorMessage{QT_TRANSLATE_NOOP("Texts", "An unknown error occurred.")};
+inline constexpr TText kUnknownErrorMessage{
+    QT_TRANSLATE_NOOP("Texts", "An unknown error occurred.")};
 inline constexpr TText kSelectDirectoryTitle{QT_TRANSLATE_NOOP("Texts", "Select directory")};
 
 // Items of the Files menu beyond the list commands.
@@ -73,13 +92,20 @@ inline constexpr TText kVerifyCaption{QT_TRANSLATE_NOOP("Texts", "Verify after e
 inline constexpr TText kWipeFreeSpaceCaption{QT_TRANSLATE_NOOP("Texts", "Wipe Free Space...")};
 
 // Wipe Free Space: %1 is the folder chosen.
-inline constexpr TText kWipeFreeSpaceQuestion{QT_TRANSLATE_NOOP("Texts", "Fill the free space of the file system that holds\n%1\nwith random data, so that what "
+inline constexpr TText kWipeFreeSpaceQuestion{QT_TRANSLATE_NOOP(
+    "Texts",
+    "Fill the free space of the file system that holds\n%1\nwith random data, so that what "
     "deleted files left there is overwritten?\nThe disk is full until the wipe ends, which can "
     "take a long time; everything written is released at the end.")};
-inline constexpr TText kFillingFreeSpaceNote{QT_TRANSLATE_NOOP("Texts", "Filling the free space with random data")};
-inline constexpr TText kFillingSmallGapsNote{QT_TRANSLATE_NOOP("Texts", "Filling the last gaps with small files")};
-inline constexpr TText kFreeSpaceWipedMessage{QT_TRANSLATE_NOOP("Texts", "Wiping free space complete!")};
-inline constexpr TText kStopWipingFreeSpaceQuestion{QT_TRANSLATE_NOOP("Texts", "Wiping free space is still going on.\nStop it and close? Everything written so far is "
+inline constexpr TText kFillingFreeSpaceNote{
+    QT_TRANSLATE_NOOP("Texts", "Filling the free space with random data")};
+inline constexpr TText kFillingSmallGapsNote{
+    QT_TRANSLATE_NOOP("Texts", "Filling the last gaps with small files")};
+inline constexpr TText kFreeSpaceWipedMessage{
+    QT_TRANSLATE_NOOP("Texts", "Wiping free space complete!")};
+inline constexpr TText kStopWipingFreeSpaceQuestion{QT_TRANSLATE_NOOP(
+    "Texts",
+    "Wiping free space is still going on.\nStop it and close? Everything written so far is "
     "released.")};
 
 // The maker's web presence. The addresses lie under a domain reserved for
@@ -87,7 +113,6 @@ inline constexpr TText kStopWipingFreeSpaceQuestion{QT_TRANSLATE_NOOP("Texts", "
 inline const QString kWebsiteAddress = QStringLiteral("https://www.example.com/rivuva/");
 
 inline const QString kSupportAddress = QStringLiteral("support@example.com");
-
 
 // Settings store names.
 inline constexpr const char* kOptionsFileName = "options.dat";
