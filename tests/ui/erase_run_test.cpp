@@ -216,7 +216,7 @@ TEST_F(EraseRun, HeaderClicksSortTheRowsAndTheRunFollows) {
 // another file.
 TEST_F(EraseRun, SwitchingTheMethodBetweenRunsTakesEffect) {
     TfrmWipe& w = Open();
-    for (const QString& method : {kNsaText, kMilitaryText, kStandardText}) {
+    for (const QString method : {kNsaText, kMilitaryText, kStandardText}) {
         w.actDelall->trigger();
         AddFiles({MakeFile("x")});
         ChooseMethod(w, method);
