@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tree the test command uses and makes
-# the Debian package from it: build/deb/rivuva_<version>_<arch>.deb.
+# the Debian packages from it: build/deb/rivuva-cli_<version>_<arch>.deb (the
+# command-line tools) and build/deb/rivuva_<version>_<arch>.deb (the window).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

@@ -24,6 +24,7 @@ namespace {
 using Clock = std::chrono::system_clock;
 
 constexpr const char* kFolderWouldStay = "would stay: entries in it would be left";
+constexpr const char* kNotFoundReason = "no such file or folder";
 
 bool IsDotEntry(const std::string& name) {
     return name == "." || name == "..";
@@ -72,16 +73,26 @@ class TDryRun {
         }
         uint32_t error = 0;
         const platform::HeldEntry entry = platform::HeldEntry::Hold(row_.path, error);
+        // Decided as EraseRow decides, in its words.
         if (!entry.IsHeld()) {
-            return Finish(
-                error == platform::kErrorFileNotFound ? TVerdict::kNotFound : TVerdict::kNotErased,
-                platform::ErrorText(error));
+            if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) {
+                return Finish(TVerdict::kNotFound, kNotFoundReason);
+            }
+            return Finish(TVerdict::kNotErased, platform::ErrorText(error));
         }
-        if (row_.listed &&
-            (!row_.seen || *row_.seen != TIdentity{entry.Status().device, entry.Status().inode})) {
-            return Finish(TVerdict::kChanged, "changed since it was listed");
+        const TIdentity identity{entry.Status().device, entry.Status().inode, entry.Status().birth};
+        if (row_.listed && (!row_.seen || *row_.seen != identity)) {
+            return Finish(TVerdict::kChanged, VerdictText(TVerdict::kChanged));
         }
-        if (entry.Kind() == platform::EntryKind::kDirectory) return CheckFolderRow();
+        const bool folder = entry.Kind() == platform::EntryKind::kDirectory;
+        outcome_.folder = folder;
+        if (folder && row_.kind == TRowKind::kFile) {
+            return Finish(TVerdict::kNotErased, "listed as a file, but it is a folder");
+        }
+        if (!folder && row_.kind == TRowKind::kFolder) {
+            return Finish(TVerdict::kNotErased, "listed as a folder, but it is not one");
+        }
+        if (folder) return CheckFolderRow();
         const TEntry done = CheckFile(row_.path, row_.path);
         Finish(done.verdict, done.reason);
         Record(done);
@@ -183,6 +194,7 @@ class TDryRun {
     }
 
     void CheckFolderRow() {
+        outcome_.folder = true;
         uint32_t error = 0;
         const platform::HeldFolder root = platform::HeldFolder::Hold(row_.path, error);
         if (!root.IsHeld()) return Finish(TVerdict::kNotErased, platform::ErrorText(error));
@@ -221,7 +233,9 @@ class TDryRun {
             }
             const bool left = frame.left;
             frames.pop_back();
-            Record(folder);
+            // As in an erase, a folder that stays is told by what it holds
+            // (and, for the row's own folder, by the row's line).
+            if (!left) Record(folder);
             if (frames.empty()) {
                 return Finish(folder.verdict, folder.reason);
             }

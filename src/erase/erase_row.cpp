@@ -38,7 +38,7 @@ TEntryKind EntryKindOf(platform::EntryKind kind) {
 }
 
 TIdentity IdentityOf(const platform::HeldEntry& entry) {
-    return {entry.Status().device, entry.Status().inode};
+    return {entry.Status().device, entry.Status().inode, entry.Status().birth};
 }
 
 class TRowEraser {
@@ -285,7 +285,7 @@ void TRowEraser::EraseFolder(const TIdentity& seen) {
         }
         return Finish(TVerdict::kNotErased, platform::ErrorText(error));
     }
-    if (TIdentity{folder.Identity().device, folder.Identity().inode} != seen) {
+    if (folder.Identity().device != seen.device || folder.Identity().inode != seen.inode) {
         return Finish(TVerdict::kChanged, kChangedReason);
     }
     // Entries are reported by full path, the folder part as listed; without
@@ -314,12 +314,18 @@ void TRowEraser::FinishFolder(const walk::TWalkResult& result) {
                       "the walk ended early (" + result.endedBy + "); the rest is left in place");
     }
     const size_t left = result.left;
+    const std::string entries =
+        (left == 1 ? std::string("1 entry") : std::to_string(left) + " entries") +
+        " in it could not be erased";
+    if (result.moved) {
+        const std::string moved = platform::ErrorText(platform::kErrorFolderMoved);
+        return Finish(TVerdict::kNotErased,
+                      moved + (left == 0 ? "; it is left where it went" : "; " + entries));
+    }
     if (left == 0) {
         return Finish(TVerdict::kNotErased, "the folder could not be erased and is left in place");
     }
-    Finish(TVerdict::kNotErased,
-           (left == 1 ? std::string("1 entry") : std::to_string(left) + " entries") +
-               " in it could not be erased; the folder is left in place");
+    Finish(TVerdict::kNotErased, entries + "; the folder is left in place");
 }
 
 }  // namespace

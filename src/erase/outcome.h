@@ -13,10 +13,13 @@
 
 namespace erasure {
 
-// Which inode a name led to when it was listed.
+// Which inode a name led to when it was listed. The birth time (ns; 0 where
+// the file system keeps none) tells the file from a later one that got the
+// freed inode number.
 struct TIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
+    uint64_t birth = 0;
     bool operator==(const TIdentity&) const = default;
 };
 

@@ -158,11 +158,17 @@ void TJsonReport::Entry(const TEntry& entry, const std::string* fileSystem) {
 }
 
 void TJsonReport::Outcome(const TOutcome& outcome) {
-    for (const TEntry& entry : outcome.entries) Entry(entry);
-    if (!outcome.entries.empty()) return;
+    bool own = false;
+    for (const TEntry& entry : outcome.entries) {
+        Entry(entry);
+        own = own || entry.path == outcome.path;
+    }
+    // An erased row always had its own entry; one left in place (a folder
+    // that stays, a row refused or not found) may not.
+    if (own || (outcome.Erased() && !outcome.entries.empty())) return;
     TEntry row;
     row.path = outcome.path;
-    row.kind = TEntryKind::kOther;
+    row.kind = outcome.folder ? TEntryKind::kFolder : TEntryKind::kOther;
     row.verdict = outcome.verdict;
     row.reason = outcome.reason;
     row.leftAs = outcome.leftAs;

@@ -56,8 +56,10 @@ class TJsonReport {
     // One line for one entry. fileSystem: for the line of an operand (a
     // path the user named), the file system it was on.
     void Entry(const TEntry& entry, const std::string* fileSystem = nullptr);
-    // The lines of a row: its kept entries; a row with none (not found,
-    // changed, refused before anything was held) gets one line of its own.
+    // The lines of a row (erased with TEraseOptions::keepEntries): its
+    // entries, and, for a row that is not erased and has no entry of its
+    // own (not found, changed, refused, a folder left in place), one line
+    // of its own with the row's reason.
     void Outcome(const TOutcome& outcome);
     void Run(const TRunRecord& run);
 

@@ -153,6 +153,14 @@ bool HeldEntry::Refresh(uint32_t* error) {
     if (!self_.IsOpen()) return Fail(error, kErrorInvalidHandle);
     if (::fstat(self_.Get(), &st) != 0) return FailErrno(error, errno);
     status_ = StatusFrom(st);
+    // The birth time tells a file from a later one that got the same inode
+    // number; where the file system keeps none it stays 0.
+    struct statx sx {};
+    if (::statx(self_.Get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 &&
+        (sx.stx_mask & STATX_BTIME) != 0) {
+        status_.birth = static_cast<uint64_t>(sx.stx_btime.tv_sec) * 1000000000u +
+                        sx.stx_btime.tv_nsec;
+    }
     return true;
 }
 

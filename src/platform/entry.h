@@ -30,6 +30,7 @@ struct EntryStatus {
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t size = 0;
+    uint64_t birth = 0;  // birth time in ns since the epoch; 0 where not kept
 };
 
 class HeldEntry {

@@ -108,6 +108,11 @@ int64_t File::Size() const {
     return static_cast<int64_t>(st.st_size);
 }
 
+bool File::HasName() const {
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
+}
+
 bool File::Seek(int64_t offset) {
     if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
         lastError_ = fd_ < 0 ? kErrorInvalidHandle : ErrorCodeFromErrno(errno);

@@ -47,6 +47,9 @@ class File {
 
     // 64-bit size of the open file, -1 on failure.
     int64_t Size() const;
+    // Whether the open file still has a name (its link count is not zero);
+    // false on failure too.
+    bool HasName() const;
     // Absolute seek; false on failure.
     bool Seek(int64_t offset);
     int64_t Position() const;

@@ -204,7 +204,7 @@ int32_t WipeMilitary(TTarget& target, const TWipeProgressEvent& onProgress) {
     // random one. The passes open it again under its new name.
     uint32_t error = 0;
     if (!entry.OpenForIo(platform::FileAccess::kWrite, platform::kFileFlagNone, error).IsOpen()) {
-        target.NotErased("cannot open the file for writing", error);
+        target.NotErased("cannot open the file", error);
         return kSevenPassIoFailed;
     }
     HideName(target);

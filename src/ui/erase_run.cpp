@@ -1,10 +1,12 @@
 #include "ui/erase_run.h"
 
 #include <QFile>
+#include <QStringList>
 #include <exception>
 
 #include "shred/report_text.h"
 #include "ui/erase_list.h"
+#include "ui/texts.h"
 
 namespace ui {
 
@@ -114,6 +116,50 @@ QString ShownPath(const std::string& path) {
 
 QString ReportLineText(const erasure::TLine& line, const QString& indent) {
     return indent + ShownPathOf(shred::Printable(line.path) + ": " + shred::Printable(line.text));
+}
+
+QString ResultSummary(const TRunOutcome& outcome) {
+    const int erased = outcome.Erased();
+    if (outcome.cancelled) return kErasingCancelledMessage.arg(erased).arg(outcome.rows);
+    if (outcome.Left() > 0) return kErasedSomeMessage.arg(erased).arg(outcome.rows);
+    if (outcome.HasWarnings()) return kErasedWithWarningsMessage;
+    return {};
+}
+
+// Rows whose names led nowhere get a heading of their own; every other row
+// that stays is listed with its reason, the entries it left below it, and
+// the name its file is left under when that is not said already.
+QString ResultDetails(const TRunOutcome& outcome) {
+    const QString indent = QStringLiteral("    ");
+    QStringList notErased;
+    QStringList notFound;
+    QStringList warnings;
+    for (const TRowOutcome& row : outcome.outcomes) {
+        const erasure::TOutcome& done = row.outcome;
+        for (const erasure::TLine& line : done.warnings) {
+            warnings << ReportLineText({line.path, shred::DescribeErasedWithWarning(line.text)});
+        }
+        if (done.Erased()) continue;
+        if (done.verdict == erasure::TVerdict::kNotFound) {
+            notFound << ShownPath(shred::Printable(done.path));
+            continue;
+        }
+        notErased << ReportLineText({done.path, done.reason});
+        if (!done.leftAs.empty() && done.reason.find(done.leftAs) == std::string::npos) {
+            notErased << ReportLineText({done.leftAs, kLeftoverNote.toStdString()}, indent);
+        }
+        for (const erasure::TLine& line : done.left) notErased << ReportLineText(line, indent);
+    }
+    QStringList details;
+    const auto section = [&details](const QString& heading, const QStringList& lines) {
+        if (lines.isEmpty()) return;
+        if (!details.isEmpty()) details << QString();
+        details << heading << lines;
+    };
+    section(kNotErasedHeading, notErased);
+    section(kNotFoundHeading, notFound);
+    section(kWarningsHeading, warnings);
+    return details.join(QLatin1Char('\n'));
 }
 
 }  // namespace ui

@@ -98,6 +98,13 @@ class TEraseRun : public QObject {
 std::string NativePath(const QString& path);
 QString ShownPath(const std::string& path);
 
+// The result box's summary of a run; empty when every row was erased without
+// a warning ("Erasing complete!" then says it all).
+QString ResultSummary(const TRunOutcome& outcome);
+// The result box's details: "Not erased:" (reasons, leftovers, entries left
+// inside folders), "Not found:", "Warnings:".
+QString ResultDetails(const TRunOutcome& outcome);
+
 // "path: text" lines of a report, escaped as rivuva-shred escapes them.
 QString ReportLineText(const erasure::TLine& line, const QString& indent = {});
 

@@ -184,53 +184,15 @@ void TfrmWipe::FollowLeftovers(const TRunOutcome& outcome) {
 }
 
 // "Erasing complete!" only when every row was erased; otherwise every row
-// that was not is listed with the reason (those whose names led nowhere
-// under a heading of their own), and those rows become the selection.
+// that was not is listed with the reason, and those rows become the
+// selection.
 void TfrmWipe::ShowOutcome(const TRunOutcome& outcome) {
     SelectRowsLeft(outcome);
-    const int erased = outcome.Erased();
-    QString summary;
-    if (outcome.Left() == 0 && !outcome.HasWarnings()) {
-        summary = kErasingCompleteMessage;
-    } else if (outcome.cancelled) {
-        summary = kErasingCancelledMessage.arg(erased).arg(outcome.rows);
-    } else if (outcome.Left() > 0) {
-        summary = kErasedSomeMessage.arg(erased).arg(outcome.rows);
-    } else {
-        summary = kErasedWithWarningsMessage;
-    }
-    QStringList notErased;
-    QStringList notFound;
-    QStringList warnings;
-    for (const TRowOutcome& row : outcome.outcomes) {
-        const erasure::TOutcome& done = row.outcome;
-        for (const erasure::TLine& line : done.warnings) {
-            warnings << ReportLineText({line.path, shred::DescribeErasedWithWarning(line.text)});
-        }
-        if (done.Erased()) continue;
-        if (done.verdict == erasure::TVerdict::kNotFound) {
-            notFound << ShownPath(shred::Printable(done.path));
-            continue;
-        }
-        notErased << ReportLineText({done.path, done.reason});
-        if (!done.leftAs.empty() && done.reason.find(done.leftAs) == std::string::npos) {
-            notErased << ReportLineText({done.leftAs, kLeftoverNote.toStdString()},
-                                        QStringLiteral("    "));
-        }
-        for (const erasure::TLine& line : done.left) {
-            notErased << ReportLineText(line, QStringLiteral("    "));
-        }
-    }
-    QStringList details;
-    const auto section = [&details](const QString& heading, const QStringList& lines) {
-        if (lines.isEmpty()) return;
-        if (!details.isEmpty()) details << QString();
-        details << heading << lines;
-    };
-    section(kNotErasedHeading, notErased);
-    section(kNotFoundHeading, notFound);
-    section(kWarningsHeading, warnings);
-    ShowRecord(outcome, summary, details.join(QLatin1Char('\n')));
+    QString summary = ResultSummary(outcome);
+    // Every run ends in the result box with its record; one that erased
+    // every row says so first.
+    if (summary.isEmpty()) summary = kErasingCompleteMessage;
+    ShowRecord(outcome, summary, ResultDetails(outcome));
 }
 
 void TfrmWipe::SelectRowsLeft(const TRunOutcome& outcome) {

@@ -254,8 +254,7 @@ TWalkResult EraseHeldFolder(platform::HeldFolder& folder, const std::string& pat
         if (error == platform::kErrorFileNotFound || error == platform::kErrorEntryReplaced) {
             // Renamed away or replaced by another entry while it was walked:
             // its name is no longer ours to remove.
-            ++result.left;
-            handler.Left(path, platform::ErrorText(platform::kErrorFolderMoved));
+            result.moved = true;
         } else if (error != platform::kErrorDirNotEmpty) {
             // A folder that still holds something was reported through what it holds.
             ++result.left;

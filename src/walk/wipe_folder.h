@@ -55,6 +55,9 @@ struct TWalkResult {
     // through the whole tree.
     std::string endedBy;
     size_t left = 0;  // entries it left (not erased, or left by the walk itself)
+    // The listed folder's name no longer named it at the end (renamed away
+    // or replaced meanwhile), so it was not removed.
+    bool moved = false;
 };
 
 // Erases a held listed folder: every entry at every depth, then the folder

@@ -365,7 +365,7 @@ TEST_F(ShredRecordTest, TheRecordOfAMixedRunFollowsTheSchema) {
     EXPECT_EQ(run["folders"].number, 1);
     EXPECT_EQ(run["bytes"].number, 5000 + 5000 + 1 + 5);
     EXPECT_EQ(run["warnings"].number, 1);
-    EXPECT_EQ(run["failures"].number, 3);  // fifo, missing, big
+    EXPECT_EQ(run["failures"].number, 4);  // fifo, missing, big, the list not read further
     EXPECT_EQ(run["operands"].number, 7);
     EXPECT_TRUE(run["stopped"].boolean);
     EXPECT_EQ(run["exit_status"].number, 130);
@@ -455,12 +455,41 @@ TEST_F(ShredRecordTest, NamesFromAStream) {
     EXPECT_EQ(Run({"-m", "nsa", "--files0-from=" + listFile}), kExitAllErased) << err_.str();
     EXPECT_FALSE(fs::exists(dir_ / "from-file"));
 
+    // Once stopped, the rest of a list is not read: one line says so.
+    const std::string stopHere = Make("stop-here", std::string(3 << 20, 's'));
+    const std::string notReached = Make("not-reached");
+    std::atomic<int> signal = 0;
+    platform::seams::SetWriteHook([&signal](const std::string& path, int64_t offset, size_t) {
+        if (path.find("stop-here") != std::string::npos && offset > 0) signal = 15;
+        return 0u;
+    });
+    EXPECT_EQ(Run({"-m", "standard", "--files0-from", "-"}, stopHere + '\0' + notReached + '\0',
+                  [&signal] { return signal.load(); }),
+              128 + 15);
+    platform::seams::ResetAll();
+    EXPECT_NE(err_.str().find("rivuva-shred: -: stopped; the list was not read past entry 1\n"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_TRUE(fs::exists(notReached));
+
     // A list that cannot be read stops the run before anything is erased.
     const std::string kept = Make("kept");
     EXPECT_EQ(Run({"--files0-from", (dir_ / "no-list").string(), kept}), kExitSomeFailed);
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_EQ(Run({"--report", (dir_ / "no" / "such" / "folder").string(), kept}), kExitSomeFailed);
     EXPECT_TRUE(fs::exists(kept));
+}
+
+// A record kept inside a folder it erases is erased with it: a failure,
+// never a run that says it kept a record.
+TEST_F(ShredRecordTest, ARecordErasedWithThePathsIsAFailure) {
+    WriteFile(dir_ / "folder" / "file", "x");
+    const std::string folder = (dir_ / "folder").string();
+    EXPECT_EQ(Run({"-m", "nsa", "--report", folder + "/record.jsonl", folder}), kExitSomeFailed);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(err_.str(),
+              "rivuva-shred: " + folder +
+                  "/record.jsonl: erased with the paths it records; no record is kept\n");
 }
 
 // A report file is never written through a link planted under its name.

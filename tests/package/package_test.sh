@@ -125,14 +125,26 @@ for tool in rivuva-shred rivuva-store; do
 done
 
 echo "== installed on a clean system"
-# A clean system is one with only Debian's required and essential packages:
-# apt resolves each package's dependencies against that (from this
-# machine's package lists) and says what it would install.
+# A clean system is one with only Debian's required and essential packages
+# and what they depend on, as installed here: apt resolves each package's
+# dependencies against that (from this machine's package lists) and says
+# what it would install.
 clean="$work/clean"
-mkdir -p "$clean/lists/partial" "$clean/cache/archives/partial"
-dpkg-query -W -f='${Package} ${Priority} ${Essential}\n' |
-    awk '$2 == "required" || $3 == "yes" { print $1 }' |
-    xargs dpkg-query -s >"$clean/status"
+mkdir -p "$clean/cache/archives/partial"
+installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort)
+queue=$(dpkg-query -W -f='${Package} ${Priority} ${Essential}\n' |
+    awk '$2 == "required" || $3 == "yes" { print $1 }' | sort -u)
+base=""
+while [ -n "$queue" ]; do
+    base=$(printf '%s\n%s\n' "$base" "$queue" | sed '/^$/d' | sort -u)
+    # The installed packages the queue depends on (every alternative that
+    # is installed), not yet in the base.
+    queue=$(xargs dpkg-query -W -f='${Depends}, ${Pre-Depends}\n' <<<"$queue" |
+        sed -E 's/\([^)]*\)//g; s/:[a-z0-9]+//g; s/[|,]/\n/g' | tr -d ' ' | sed '/^$/d' |
+        sort -u | comm -12 - <(echo "$installed") | comm -23 - <(echo "$base"))
+done
+xargs dpkg-query -s <<<"$base" >"$clean/status"
+echo "a clean system: $(wc -l <<<"$base") packages"
 if [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*_Packages*' -print -quit)" ]; then
     echo "package: no apt package lists (run apt-get update): the resolution is skipped"
 else
@@ -161,7 +173,8 @@ else
         grep -qx "$package" <<<"$gui_installs" || fail "apt would not install $package with rivuva"
     done
     # rivuva alone needs rivuva-cli.
-    simulate "$gui_deb" | grep -qE '^Inst rivuva-cli |rivuva-cli.*(not installable|not going to be installed)' ||
+    alone=$(simulate "$gui_deb" || true)
+    grep -qE '^Inst rivuva-cli |rivuva-cli.*(not installable|not going to be installed)' <<<"$alone" ||
         fail "rivuva installs without rivuva-cli"
 fi
 # Then both for real, into a file system tree of their own with its own
@@ -177,7 +190,7 @@ in_system -i "$cli_deb" >"$work/dpkg.log" 2>&1 || fail "dpkg cannot install rivu
 in_system -i "$gui_deb" >"$work/dpkg.log" 2>&1 || fail "dpkg cannot install rivuva: $(cat "$work/dpkg.log")"
 [ -x "$system/usr/bin/rivuva" ] || fail "rivuva installed no rivuva"
 in_system -r rivuva rivuva-cli >"$work/dpkg.log" 2>&1 || fail "dpkg cannot remove both: $(cat "$work/dpkg.log")"
-left=$(find "$system/usr" -type f 2>/dev/null | head)
+left=$(find "$system" -path "$system/var" -prune -o -type f -print | head)
 [ -z "$left" ] || fail "files left after removing both: $left"
 
 echo "== lintian"

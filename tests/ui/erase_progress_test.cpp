@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <cstdio>
 
 #include "shred/report_text.h"
 #include "ui/progress_box.h"
@@ -265,6 +269,49 @@ TEST_F(RunInWindow, DroppedFilesAndFoldersAreAddedUnlessARunGoesOn) {
     w.ActConvert->trigger();
     EXPECT_TRUE(ranDuringRun);
     EXPECT_FALSE(w.EraseList().Contains(late));
+}
+
+// A file manager drops a name that is not valid UTF-8 as percent-encoded
+// bytes. The row keeps those very bytes (shown with the odd byte as \xE9):
+// the run erases that file, never the one whose name has the replacement
+// mark in its place.
+TEST_F(RunInWindow, ADroppedNameThatIsNotUtf8KeepsItsBytes) {
+    TfrmWipe& w = Open();
+    const std::string folder = QFile::encodeName(sandbox.path()).toStdString();
+    const std::string real = folder + "/caf\xE9";
+    const std::string decoy = folder + "/caf\xEF\xBF\xBD";
+    for (const std::string& name : {real, decoy}) {
+        FILE* file = std::fopen(name.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(name == real ? "the real file" : "the decoy", file);
+        std::fclose(file);
+    }
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"),
+                 QUrl::fromLocalFile(sandbox.path()).toEncoded() + "/caf%E9\r\n");
+    const QPoint at(100, 150);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+
+    ASSERT_EQ(w.EraseList().RowCount(), 1);
+    EXPECT_EQ(w.EraseList().Row(0).Item.path, real);
+    EXPECT_EQ(w.EraseList().Row(0).Path, sandbox.path() + QStringLiteral("/caf\\xE9"));
+    EXPECT_EQ(w.EraseList().Row(0).Type, kFileType);
+    EXPECT_TRUE(w.EraseList().Row(0).Item.seen.has_value());
+
+    w.ActConvert->trigger();
+
+    EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
+    EXPECT_NE(::access(real.c_str(), F_OK), 0);
+    FILE* kept = std::fopen(decoy.c_str(), "r");
+    ASSERT_NE(kept, nullptr);
+    char text[32] = {};
+    EXPECT_GT(std::fread(text, 1, sizeof text - 1, kept), 0u);
+    std::fclose(kept);
+    EXPECT_STREQ(text, "the decoy");
 }
 
 TEST_F(RunInWindow, APlainClickOnATypeCellEditsItAndCtrlClickOnlySelects) {

@@ -56,8 +56,10 @@ int TFileBuffer::sync() {
 bool TFileBuffer::Close() {
     if (!file_.IsOpen()) return !failed_;
     WriteBuffered();
-    // A record that is not on the disk is no record.
+    // A record that is not on the disk is no record; nor is one that was
+    // itself erased with the paths it records.
     if (!file_.Flush()) failed_ = true;
+    if (!file_.HasName()) unnamed_ = failed_ = true;
     if (!file_.Close()) failed_ = true;
     return !failed_;
 }

@@ -20,8 +20,11 @@ class TFileBuffer : public std::streambuf {
     // False with the reason when the file cannot be opened for writing.
     bool Open(const std::string& path, std::string& reason);
     // Writes what is buffered and closes the file; false when any write,
-    // the flush to the disk or the close failed.
+    // the flush to the disk or the close failed, or when the file lost its
+    // name meanwhile (it lay among the paths erased).
     bool Close();
+    // The file lost its name before it was closed.
+    bool Unnamed() const { return unnamed_; }
 
   private:
     int_type overflow(int_type c) override;
@@ -31,6 +34,7 @@ class TFileBuffer : public std::streambuf {
     platform::File file_;
     std::vector<char> buffer_;
     bool failed_ = false;
+    bool unnamed_ = false;
 };
 
 class TReportFile : public std::ostream {
@@ -42,6 +46,7 @@ class TReportFile : public std::ostream {
 
     bool Open(const std::string& path, std::string& reason) { return buffer_.Open(path, reason); }
     bool Close() { return buffer_.Close() && static_cast<bool>(*this); }
+    bool Unnamed() const { return buffer_.Unnamed(); }
 
   private:
     TFileBuffer buffer_;

@@ -26,10 +26,10 @@ namespace {
 
 constexpr const char* kProgram = "rivuva-shred";
 constexpr const char* kVersionNumber = "1.0";
-constexpr const char* kNotFound = "no such file or folder";
 
 bool Erased(erasure::TVerdict verdict) {
-    return verdict == erasure::TVerdict::kErased || verdict == erasure::TVerdict::kErasedWithWarnings;
+    return verdict == erasure::TVerdict::kErased ||
+           verdict == erasure::TVerdict::kErasedWithWarnings;
 }
 
 // "120 MiB/s", "1.5 MiB/s", "640 bytes/s"
@@ -85,7 +85,9 @@ class TRunReporter : public erasure::TEraseHandler {
         // A folder row's own entry carries the folder's full path.
         const bool own = entry.path == rowPath_ ||
                          (entry.kind == erasure::TEntryKind::kFolder && entry.path == rowFullPath_);
-        rowReported_ = rowReported_ || own;
+        rowOwnEntry_ = rowOwnEntry_ || own;
+        rowEntries_ = true;
+        ReportEntry(entry, lines_);
         if (Erased(entry.verdict)) {
             if (entry.kind == erasure::TEntryKind::kFolder) {
                 ++totals_.folders;
@@ -93,14 +95,10 @@ class TRunReporter : public erasure::TEraseHandler {
                 ++totals_.files;
                 totals_.bytes += entry.size;
             }
-            for (const std::string& warning : entry.warnings) lines_.Warning(entry.path, warning);
             if (options_.verbose) {
                 out_ << Printable(entry.path) << ": "
                      << erasure::OutcomeWord(entry.verdict, options_.dryRun) << '\n';
             }
-        } else {
-            lines_.Failure(entry.path,
-                           entry.verdict == erasure::TVerdict::kNotFound ? kNotFound : entry.reason);
         }
         if (json_) json_->Entry(entry, own && rowFileSystem_ ? &*rowFileSystem_ : nullptr);
     }
@@ -111,28 +109,27 @@ class TRunReporter : public erasure::TEraseHandler {
         rowPath_ = path;
         rowFullPath_ = path.empty() || path.front() == '/' ? path : platform::FullPath(path);
         rowFileSystem_ = std::move(fileSystem);
-        rowReported_ = false;
+        rowEntries_ = false;
+        rowOwnEntry_ = false;
     }
 
-    // The row is over: a row that is not erased and had no entry of its
-    // own (refused, not found, stopped before it began, a folder left in
-    // place) gets its own line and record. An erased row always had one.
+    // The row is over: its own line where its entries do not say it, and
+    // its own record where none of them was its own (refused, not found,
+    // stopped before it began, a folder left in place). An erased row
+    // always had one.
     void EndRow(const erasure::TOutcome& outcome) {
         progress_.End();
-        if (rowReported_ || outcome.Erased()) return;
-        lines_.Failure(outcome.path,
-                       outcome.verdict == erasure::TVerdict::kNotFound ? kNotFound : outcome.reason);
-        if (json_) {
-            erasure::TEntry row;
-            row.path = outcome.path;
-            row.kind = outcome.folder ? erasure::TEntryKind::kFolder : erasure::TEntryKind::kOther;
-            row.verdict = outcome.verdict;
-            row.reason = outcome.verdict == erasure::TVerdict::kNotFound ? kNotFound : outcome.reason;
-            row.leftAs = outcome.leftAs;
-            row.started = outcome.started;
-            row.ended = outcome.ended;
-            json_->Entry(row, rowFileSystem_ ? &*rowFileSystem_ : nullptr);
-        }
+        ReportRow(outcome, rowEntries_, lines_);
+        if (!json_ || rowOwnEntry_ || outcome.Erased()) return;
+        erasure::TEntry row;
+        row.path = outcome.path;
+        row.kind = outcome.folder ? erasure::TEntryKind::kFolder : erasure::TEntryKind::kOther;
+        row.verdict = outcome.verdict;
+        row.reason = outcome.reason;
+        row.leftAs = outcome.leftAs;
+        row.started = outcome.started;
+        row.ended = outcome.ended;
+        json_->Entry(row, rowFileSystem_ ? &*rowFileSystem_ : nullptr);
     }
 
     const TRunTotals& Totals() const { return totals_; }
@@ -147,7 +144,8 @@ class TRunReporter : public erasure::TEraseHandler {
     std::string rowPath_;
     std::string rowFullPath_;
     std::optional<std::string> rowFileSystem_;
-    bool rowReported_ = false;
+    bool rowEntries_ = false;   // the row had entries, each with its lines
+    bool rowOwnEntry_ = false;  // one of them was the row itself
 };
 
 // The file system of an operand, for the record; looked at before the
@@ -197,6 +195,13 @@ bool EraseListed(std::istream& in, const std::string& listName, TRunContext& con
         allErased = false;
     };
     for (;;) {
+        // A list can be long: once stopped, the rest is not read, and one
+        // line says from where.
+        if (context.StopRequested()) {
+            context.lines.Failure(listName, "stopped; the list was not read past entry " +
+                                                std::to_string(list.Number()));
+            return false;
+        }
         switch (list.Next(name)) {
             case TNameList::TNext::kName:
                 if (!ErasePath(name, context, reporter, wantFileSystem, record)) allErased = false;
@@ -284,6 +289,24 @@ void TReportLines::Warning(const std::string& path, const std::string& warning) 
     ++warnings_;
     err_ << kProgram << ": " << Printable(path) << ": "
          << Printable(shred::DescribeErasedWithWarning(warning)) << '\n';
+}
+
+void ReportEntry(const erasure::TEntry& entry, TReportLines& lines) {
+    for (const std::string& warning : entry.warnings) lines.Warning(entry.path, warning);
+    if (!Erased(entry.verdict)) lines.Failure(entry.path, entry.reason);
+}
+
+// A file row was reported by its one entry; a folder row, and a row refused
+// before anything was handed on, get a line of their own.
+void ReportRow(const erasure::TOutcome& outcome, bool entriesReported, TReportLines& lines) {
+    if (!outcome.Erased() && (outcome.folder || !entriesReported)) {
+        lines.Failure(outcome.path, outcome.reason);
+    }
+}
+
+void ReportOutcome(const erasure::TOutcome& outcome, TReportLines& lines) {
+    for (const erasure::TEntry& entry : outcome.entries) ReportEntry(entry, lines);
+    ReportRow(outcome, !outcome.entries.empty(), lines);
 }
 
 int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -405,7 +428,10 @@ int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::os
     bool allWritten = Written(out, err, "standard output");
     if (reportStream == &reportFile) {
         if (!reportFile.Close()) {
-            err << kProgram << ": " << Printable(options.report) << ": write error\n";
+            err << kProgram << ": " << Printable(options.report) << ": "
+                << (reportFile.Unnamed() ? "erased with the paths it records; no record is kept"
+                                         : "write error")
+                << '\n';
             allWritten = false;
         }
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "erase/erase_row.h"
+#include "erase/outcome.h"
 #include "erase/progress_meter.h"
 #include "shred/wipe_types.h"
 
@@ -111,5 +112,13 @@ struct TRunContext {
     bool dryRun = false;
     bool StopRequested() const { return options.stopRequested && options.stopRequested(); }
 };
+
+// How an outcome reads on the terminal: a line for each entry not erased or
+// erased with a warning (ReportEntry, as each is done), then one for the row
+// itself when its entries do not say it already (ReportRow). ReportOutcome
+// does both from an outcome that kept its entries.
+void ReportEntry(const erasure::TEntry& entry, TReportLines& lines);
+void ReportRow(const erasure::TOutcome& outcome, bool entriesReported, TReportLines& lines);
+void ReportOutcome(const erasure::TOutcome& outcome, TReportLines& lines);
 
 }  // namespace cli
