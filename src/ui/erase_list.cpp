@@ -10,39 +10,42 @@ namespace ui {
 
 namespace {
 
-// The index compares paths as bytes: one code unit per byte.
-QString KeyOf(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
+// Returned by value: the texts are translated as they are used.
 QString TypeText(erasure::TRowKind kind) {
     return kind == erasure::TRowKind::kFolder ? kFolderType : kFileType;
 }
 
+// The lead bytes of valid UTF-8 sequences of two, three and four bytes: the
+// sequence's length, the smallest code point it may carry (anything lower is
+// an overlong form), and the bits of the lead byte that belong to it.
+struct TLead {
+    unsigned char first, last;
+    size_t length;
+    char32_t minimum;
+    unsigned char bits;
+};
+constexpr TLead kLeads[] = {
+    {0xC2, 0xDF, 2, 0x80, 0x1F},
+    {0xE0, 0xEF, 3, 0x800, 0x0F},
+    {0xF0, 0xF4, 4, 0x10000, 0x07},
+};
+
 // Length of the valid UTF-8 sequence at text[at], or 0.
 size_t SequenceAt(const std::string& text, size_t at) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return 1;
-    size_t length = 0;
-    unsigned minimum = 0;
-    unsigned value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, minimum = 0x80, value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, minimum = 0x800, value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, minimum = 0x10000, value = lead & 0x07;
-    } else {
-        return 0;
+    if (byte(at) < 0x80) return 1;
+    for (const TLead& lead : kLeads) {
+        if (byte(at) < lead.first || byte(at) > lead.last) continue;
+        if (at + lead.length > text.size()) return 0;
+        char32_t value = byte(at) & lead.bits;
+        for (size_t i = 1; i < lead.length; ++i) {
+            if ((byte(at + i) & 0xC0) != 0x80) return 0;
+            value = (value << 6) | (byte(at + i) & 0x3F);
+        }
+        const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+        return value < lead.minimum || value > 0x10FFFF || surrogate ? 0 : lead.length;
     }
-    if (at + length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (byte(at + i) & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    return length;
+    return 0;
 }
 
 }  // namespace
@@ -81,23 +84,19 @@ int TEraseList::AddNativePaths(const std::vector<std::string>& paths, erasure::T
     const int listed = RowCount();
     std::vector<TEraseRow> fresh;
     // Rows of this batch count as listed for the paths after them.
-    auto textOf = [&](uint32_t row) -> QString {
-        return KeyOf(row < static_cast<uint32_t>(listed) ? rows_[row].Item.path
-                                                         : fresh[row - listed].Item.path);
+    auto textOf = [&](uint32_t row) -> const std::string& {
+        return row < static_cast<uint32_t>(listed) ? rows_[row].Item.path
+                                                   : fresh[row - listed].Item.path;
     };
     // Hashing the whole batch first lets the table slots be fetched from
     // memory a few paths ahead of their test.
-    std::vector<QString> keys(paths.size());
     std::vector<uint32_t> hashes(paths.size());
-    for (size_t i = 0; i < hashes.size(); ++i) {
-        keys[i] = KeyOf(paths[i]);
-        hashes[i] = TPathIndex::HashOf(keys[i]);
-    }
+    for (size_t i = 0; i < hashes.size(); ++i) hashes[i] = TPathIndex::HashOf(paths[i]);
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < hashes.size(); ++i) {
         if (i + kAhead < hashes.size()) index_.Prefetch(hashes[i + kAhead]);
         const uint32_t hash = hashes[i];
-        if (index_.Find(keys[i], hash, textOf) >= 0) continue;
+        if (index_.Find(paths[i], hash, textOf) >= 0) continue;
         index_.Insert(hash, listed + static_cast<int>(fresh.size()));
         erasure::TRow item = erasure::ListRow(paths[i]);
         if (!item.seen) item.kind = kind;
@@ -116,9 +115,9 @@ bool TEraseList::Contains(const QString& path) const {
 }
 
 bool TEraseList::ContainsNative(const std::string& path) const {
-    const QString key = KeyOf(path);
-    return index_.Find(key, TPathIndex::HashOf(key),
-                       [this](uint32_t row) { return KeyOf(rows_[row].Item.path); }) >= 0;
+    return index_.Find(path, TPathIndex::HashOf(path), [this](uint32_t row) -> const std::string& {
+        return rows_[row].Item.path;
+    }) >= 0;
 }
 
 void TEraseList::RenameRow(int row, const std::string& leftAs) {
@@ -132,7 +131,7 @@ void TEraseList::RenameRow(int row, const std::string& leftAs) {
     index_.Renumber(dropOnly);
     entry.Item.path = leftAs;
     entry.Path = ShownPathOf(leftAs);
-    index_.Insert(TPathIndex::HashOf(KeyOf(leftAs)), row);
+    index_.Insert(TPathIndex::HashOf(leftAs), row);
     emit dataChanged(index(row, kPathColumn), index(row, kPathColumn),
                      {Qt::DisplayRole, Qt::EditRole});
 }

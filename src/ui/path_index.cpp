@@ -12,6 +12,11 @@ uint32_t TPathIndex::HashOf(const QString& path) {
     return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
+uint32_t TPathIndex::HashOf(std::string_view path) {
+    const size_t hash = std::hash<std::string_view>{}(path);
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
 void TPathIndex::Insert(uint32_t hash, int row) {
     if (2 * (used_ + 1) > slots_.size()) Grow();
     Place(TSlot{hash, static_cast<uint32_t>(row) + 1});

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -14,10 +15,12 @@ namespace ui {
 class TPathIndex {
   public:
     static uint32_t HashOf(const QString& path);
+    // Of a path as bytes.
+    static uint32_t HashOf(std::string_view path);
 
     // Row whose text equals path, or -1. textOf(row) yields a row's text.
-    template <typename TextOf>
-    int Find(const QString& path, uint32_t hash, const TextOf& textOf) const {
+    template <typename Text, typename TextOf>
+    int Find(const Text& path, uint32_t hash, const TextOf& textOf) const {
         if (slots_.empty()) return -1;
         const size_t mask = slots_.size() - 1;
         for (size_t i = hash & mask; slots_[i].rowPlusOne != 0; i = (i + 1) & mask) {

@@ -22,7 +22,7 @@ TEST_P(RowOutcome, IsWhatTheEngineDid) {
     EXPECT_EQ(VerdictName(outcome.verdict), std::string(VerdictName(c.verdict)));
     EXPECT_EQ(outcome.reason, Expand(c.reason, outcome));
     EXPECT_EQ(outcome.Erased(), c.verdict == TVerdict::kErased);
-    if (c.verdict == TVerdict::kStopped) {
+    if (c.verdict == TVerdict::kStopped && !outcome.folder) {
         ASSERT_FALSE(outcome.leftAs.empty());
         EXPECT_TRUE(fs::exists(outcome.leftAs));
         EXPECT_NE(outcome.reason.find(outcome.leftAs), std::string::npos) << outcome.reason;

@@ -158,6 +158,21 @@ std::vector<TRowCase> MakeCases() {
                  EXPECT_FALSE(fs::exists(work / "tree-moved" / name)) << name;
              }
          }});
+    cases.push_back(
+        {"StoppedWalk", wmMilitary,
+         [](const fs::path& work) {
+             WriteFile(work / "tree" / "big", std::string(2 << 20, 'b'));
+             return (work / "tree").string();
+         },
+         nullptr, nullptr, true, false, TVerdict::kStopped,
+         "stopped; the rest of the folder is left as it is",
+         "rivuva-shred: {row}/big: {entry}\nrivuva-shred: {row}: {reason}\n",
+         "Not erased:\n{row}: {reason}\n    {row}/big: {entry}",
+         [](const fs::path& work) {
+             EXPECT_FALSE(fs::exists(work / "tree" / "big"));
+             EXPECT_EQ(
+                 std::distance(fs::directory_iterator(work / "tree"), fs::directory_iterator()), 1);
+         }});
     cases.push_back({"ReadOnlyFileInAFolder", wmStandard,
                      [](const fs::path& work) {
                          WriteFile(work / "repo" / "objects" / "ab" / "locked", "object");
@@ -293,10 +308,14 @@ TOutcome RunCase(const TRowCase& c, const fs::path& work) {
 
 std::string Expand(const std::string& text, const TOutcome& outcome) {
     std::string out = text;
-    for (const auto& [key, value] :
-         {std::pair<std::string, std::string>{"{reason}", outcome.reason},
-          {"{row}", outcome.path},
-          {"{left}", outcome.leftAs}}) {
+    std::string entry;
+    for (const TEntry& done : outcome.entries) {
+        if (entry.empty()) entry = done.reason;
+    }
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{entry}", entry},
+                                     {"{reason}", outcome.reason},
+                                     {"{row}", outcome.path},
+                                     {"{left}", outcome.leftAs}}) {
         for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at)) {
             out.replace(at, key.size(), value);
             at += value.size();

@@ -30,7 +30,7 @@ struct TRowCase {
     bool asOtherUser = false;          // erased by a user without root
     TVerdict verdict;
     // Expected texts; "{row}" is the row's path, "{left}" the leftover's,
-    // "{reason}" the outcome's reason.
+    // "{reason}" the outcome's reason, "{entry}" the first entry's reason.
     std::string reason;
     std::string cliLines;      // what rivuva-shred prints on standard error
     std::string resultDetail;  // the result box's details

@@ -138,6 +138,32 @@ TEST(EraseList, SelectionFollowsItsRowsThroughASort) {
     EXPECT_EQ(list.Row(selection.selectedRows().front().row()).Path, "/c");
 }
 
+// The grid shows a path's bytes: valid UTF-8 decoded, every other byte as
+// \xHH, so two names never look alike by both turning into a replacement mark.
+TEST(EraseList, ShownPathsKeepEveryByteVisible) {
+    const struct {
+        const char* bytes;
+        QString shown;
+    } cases[] = {
+        {"/tmp/caf\xC3\xA9", QStringLiteral("/tmp/caf\u00e9")},
+        {"/tmp/caf\xE9", QStringLiteral("/tmp/caf\\xE9")},
+        {"/tmp/caf\xEF\xBF\xBD", QStringLiteral("/tmp/caf\ufffd")},
+        {"/overlong\xC0\xAF", QStringLiteral("/overlong\\xC0\\xAF")},
+        {"/surrogate\xED\xA0\x80", QStringLiteral("/surrogate\\xED\\xA0\\x80")},
+        {"/cut\xE2\x82", QStringLiteral("/cut\\xE2\\x82")},
+        {"/four\xF0\x9F\x98\x80", QString::fromUtf8("/four\xF0\x9F\x98\x80")},
+        {"/beyond\xF4\x90\x80\x80", QStringLiteral("/beyond\\xF4\\x90\\x80\\x80")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShownPathOf(c.bytes), c.shown) << c.bytes;
+
+    // Listed side by side, they are two rows.
+    TEraseList list;
+    EXPECT_EQ(list.AddNativePaths({"/tmp/caf\xE9", "/tmp/caf\xEF\xBF\xBD", "/tmp/caf\xE9"},
+                                  erasure::TRowKind::kFile),
+              2);
+    EXPECT_EQ(list.Row(0).Item.path, "/tmp/caf\xE9");
+}
+
 TEST(EraseList, OnlyTheTypeColumnTakesEdits) {
     TEraseList list;
     list.AddPaths({"/x"}, kFileType);
