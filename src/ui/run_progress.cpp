@@ -56,6 +56,10 @@ void TRunProgress::Apply(int32_t pass, int32_t passes, int64_t done, int64_t siz
     Draw();
 }
 
+void TRunProgress::Flush() {
+    if (drawWaiting_) DrawNow();
+}
+
 void TRunProgress::Draw() {
     if (drawPause_.isActive()) {
         drawWaiting_ = true;

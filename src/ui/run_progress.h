@@ -30,6 +30,9 @@ class TRunProgress : public QObject {
     // A file begins; addsToTotal: its bytes were not among the listed ones.
     void BeginFile(const QString& path, qint64 size, bool addsToTotal);
 
+    // The run is over: what waited to be drawn is drawn now.
+    void Flush();
+
     // On the worker thread: the engine's bytes of the file in hand. Sent on
     // at the start and end of every pass and otherwise at most every
     // kSendMs.

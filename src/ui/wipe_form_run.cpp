@@ -126,6 +126,7 @@ void TfrmWipe::RunErase() {
     connect(&run, &TEraseRun::RowStarted, box, &TProgressBox::SetItem);
     connect(&run, &TEraseRun::FileStarted, progress.get(), &TRunProgress::BeginFile);
     QEventLoop untilDone;
+    connect(&run, &TEraseRun::Finished, progress.get(), &TRunProgress::Flush);
     connect(&run, &TEraseRun::Finished, &untilDone, &QEventLoop::quit);
     run.Start();
     untilDone.exec();

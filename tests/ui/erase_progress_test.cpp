@@ -304,7 +304,7 @@ TEST_F(RunInWindow, ADroppedNameThatIsNotUtf8KeepsItsBytes) {
 
     w.ActConvert->trigger();
 
-    EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
+    EXPECT_EQ(Summaries(), QStringList{kErasingCompleteMessage});
     EXPECT_NE(::access(real.c_str(), F_OK), 0);
     FILE* kept = std::fopen(decoy.c_str(), "r");
     ASSERT_NE(kept, nullptr);
