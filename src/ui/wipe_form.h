@@ -259,6 +259,7 @@ class TfrmWipe : public QMainWindow {
     // once the window manager had framed the window.
     int centring_ = 0;
     std::vector<std::string> waitingPaths_;  // arrived during a run
+    bool confirming_ = false;                // Erase Now's question is open
     QRect availableArea_;                    // empty: the screen's
     TCensusLimits censusLimits_;
     TRunReport lastReport_;

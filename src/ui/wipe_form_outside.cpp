@@ -27,7 +27,8 @@ void TfrmWipe::ListPathsFromOutside(const std::vector<std::string>& paths) {
 
 void TfrmWipe::ListWaitingPaths() {
     if (waitingPaths_.empty()) return;
-    if (Busy()) {
+    // Nor while Erase Now asks: the run must erase what the question named.
+    if (Busy() || confirming_) {
         QTimer::singleShot(kRetryMs, this, &TfrmWipe::ListWaitingPaths);
         return;
     }

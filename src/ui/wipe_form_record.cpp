@@ -1,6 +1,7 @@
 // What the user is told around an Erase Now run: before it, what it will
 // erase; after it, the record of what it did.
 #include <QComboBox>
+#include <QScopedValueRollback>
 
 #include "ui/dialogs.h"
 #include "ui/run_census.h"
@@ -23,6 +24,7 @@ bool TfrmWipe::ConfirmErase() {
     }
     TRunCensus census(std::move(rows), static_cast<TWipingMethod>(StoredMethod()), censusLimits_);
     census.Start();
+    const QScopedValueRollback<bool> asking(confirming_, true);
     const bool yes = dialogs_.ConfirmErase(
         this, {kConfirmMessage, completeaction->currentText(), shown, &census});
     census.Stop();

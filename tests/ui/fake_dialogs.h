@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,8 @@ class TFakeDialogs : public TDialogs {
     // An Erase Now confirmation: the figures as the box opens, and once the
     // count is over (when waitForCount).
     bool waitForCount = false;
+    // Runs while the question is open.
+    std::function<void()> duringConfirm;
     struct TEraseConfirmation {
         QString method;
         QStringList rows;
@@ -67,6 +70,7 @@ class TFakeDialogs : public TDialogs {
     std::vector<TEraseConfirmation> eraseConfirmations;
     bool ConfirmErase(QWidget*, const TEraseQuestion& question) override {
         confirmations << question.text;
+        if (duringConfirm) duringConfirm();
         TEraseConfirmation seen{question.method,
                                 question.rows,
                                 CensusText(question.method, question.census->Figures()),

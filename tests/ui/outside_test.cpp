@@ -165,5 +165,20 @@ TEST_F(Outside, PathsArrivingDuringARunWaitForItsEnd) {
     EXPECT_EQ(Paths(), (QStringList{first, later}));
 }
 
+TEST_F(Outside, PathsArrivingWhileEraseNowAsksWaitForTheAnswer) {
+    TfrmWipe& w = Open();
+    const QString first = MakeFile("first.txt");
+    AddFiles({first});
+    const QString later = MakeFile("later.txt");
+    dialogs.confirmAnswer = false;
+    dialogs.duringConfirm = [&] { w.ListPathsFromOutside({Native(later)}); };
+    w.ActConvert->trigger();
+    // The question named one row; the list did not change under it.
+    EXPECT_EQ(dialogs.eraseConfirmations.at(0).rows, QStringList{"File: " + first});
+    EXPECT_EQ(Paths(), QStringList{first});
+    EXPECT_TRUE(Eventually([&] { return w.EraseList().RowCount() == 2; }));
+    EXPECT_TRUE(QFileInfo::exists(first));
+}
+
 }  // namespace
 }  // namespace ui::testing
