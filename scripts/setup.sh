@@ -13,6 +13,7 @@ packages=(
   fonts-wqy-microhei
   coreutils time
   dpkg-dev file lintian man-db
+  desktop-file-utils qt6-l10n-tools qt6-translations-l10n
 )
 
 missing=()

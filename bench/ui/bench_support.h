@@ -25,6 +25,9 @@ class TSelectionDialogs : public ui::TDialogs {
     void Error(QWidget*, const QString&) override {}
     bool AskStop(QWidget*, const QString&) override { return false; }
     void Result(QWidget*, const QString&, const QString&) override {}
+    bool ConfirmErase(QWidget*, const ui::TEraseQuestion&) override { return false; }
+    void RunResult(QWidget*, const ui::TRunReport&) override {}
+    std::optional<ui::TReportTarget> AskReportFile(QWidget*) override { return std::nullopt; }
     bool OpenUrl(const QUrl&) override { return false; }
     std::string AskPassword() override { return {}; }
     ui::TDamagedSettingsChoice DamagedSettings(QWidget*, const QString&) override {

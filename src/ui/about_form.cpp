@@ -15,7 +15,7 @@ TfrmAbout::TfrmAbout(TDialogs& dialogs, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       dialogs_(dialogs) {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setFont(ProgramFont());
     setFixedSize(356, 171);
 
@@ -30,17 +30,17 @@ TfrmAbout::TfrmAbout(TDialogs& dialogs, QWidget* parent)
     RzLabel4->setFont(bold);
     RzLabel4->adjustSize();
     RzLabel5 = AddLabel(kVersionText, 68, 35);
-    RzLabel6 = AddLabel(QStringLiteral("Freeware. Copyright (C) Tessly."), 68, 52);
-    RzLabel7 = AddLabel(QStringLiteral("WebSite:"), 16, 87);
+    RzLabel6 = AddLabel(tr("Freeware. Copyright (C) Tessly."), 68, 52);
+    RzLabel7 = AddLabel(tr("WebSite:"), 16, 87);
     RzURLLabel1 = new TUrlLabel(kWebsiteAddress, dialogs_, this);
     RzURLLabel1->move(72, 87);
     RzURLLabel1->adjustSize();
-    RzLabel8 = AddLabel(QStringLiteral("E-mail:"), 16, 107);
+    RzLabel8 = AddLabel(tr("E-mail:"), 16, 107);
     RzURLLabel2 = new TUrlLabel(kSupportAddress, dialogs_, this);
     RzURLLabel2->move(72, 106);
     RzURLLabel2->adjustSize();
 
-    RzButton1 = new QPushButton(QStringLiteral("Close"), this);
+    RzButton1 = new QPushButton(tr("Close"), this);
     RzButton1->setGeometry(266, 138, 80, 25);
     RzButton1->setDefault(true);
     RzButton1->setFocus();

@@ -1,9 +1,12 @@
 #include "ui/dialogs.h"
 
+#include <QClipboard>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +17,8 @@
 
 #include "ui/enter_password_form.h"
 #include "ui/settings_path.h"
+#include "ui/run_census.h"
+#include "ui/run_report.h"
 #include "ui/texts.h"
 
 namespace ui {
@@ -90,6 +95,22 @@ bool TQtDialogs::Confirm(QWidget* parent, const QString& text) {
     return Show(box) == QMessageBox::Yes;
 }
 
+// The figures beneath the question follow the count as it goes; the
+// answer does not wait for it.
+bool TQtDialogs::ConfirmErase(QWidget* parent, const TEraseQuestion& question) {
+    QMessageBox box(QMessageBox::Information, kConfirmCaption, question.text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("ConfirmErase"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setDetailedText(question.rows.join(QLatin1Char('\n')));
+    auto show = [&box, &question] {
+        box.setInformativeText(CensusText(question.method, question.census->Figures()));
+    };
+    show();
+    QObject::connect(question.census, &TRunCensus::Changed, &box, show);
+    return Show(box) == QMessageBox::Yes;
+}
+
 void TQtDialogs::Error(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, kApplicationTitle, text, QMessageBox::Ok, parent);
     Show(box);
@@ -122,6 +143,67 @@ void TQtDialogs::Result(QWidget* parent, const QString& summary, const QString& 
     column->addWidget(lines);
     column->addWidget(buttons);
     box.exec();
+}
+
+// The record is text a user may want to read at length, copy from, or keep.
+void TQtDialogs::RunResult(QWidget* parent, const TRunReport& report) {
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("ResultBox"));
+    box.setWindowTitle(kApplicationTitle);
+    box.setSizeGripEnabled(true);
+    auto* column = new QVBoxLayout(&box);
+    auto* label = new QLabel(report.Summary(), &box);
+    label->setWordWrap(true);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    QStringList text = report.RecordLines();
+    if (!report.Details().isEmpty()) text << QString() << report.Details();
+    auto* lines = new QPlainTextEdit(text.join(QLatin1Char('\n')), &box);
+    lines->setObjectName(QStringLiteral("Record"));
+    lines->setReadOnly(true);
+    lines->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    lines->setMinimumSize(600, 260);
+    lines->setAccessibleName(QObject::tr("Record of the run"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QPushButton* save =
+        buttons->addButton(QObject::tr("&Save Report..."), QDialogButtonBox::ActionRole);
+    QPushButton* copy = buttons->addButton(QObject::tr("&Copy"), QDialogButtonBox::ActionRole);
+    QObject::connect(save, &QPushButton::clicked, &box,
+                     [this, &box, &report] { SaveReportAs(*this, &box, report); });
+    QObject::connect(copy, &QPushButton::clicked, &box,
+                     [&report] { QGuiApplication::clipboard()->setText(report.Text()); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    column->addWidget(label);
+    column->addWidget(lines);
+    column->addWidget(buttons);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    box.exec();
+}
+
+std::optional<TReportTarget> TQtDialogs::AskReportFile(QWidget* parent) {
+    const QString text = QObject::tr("Plain text (*.txt)");
+    const QString json = QObject::tr("JSON Lines, as rivuva-shred --report writes (*.jsonl)");
+    QFileDialog dialog(parent, QObject::tr("Save Report"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({text, json});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.selectFile(
+        QStringLiteral("rivuva-report-%1.txt")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, json](const QString& filter) {
+                         dialog.setDefaultSuffix(filter == json ? QStringLiteral("jsonl")
+                                                                : QStringLiteral("txt"));
+                     });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString path = dialog.selectedFiles().first();
+    const bool asJson = dialog.selectedNameFilter() == json ||
+                        path.endsWith(QStringLiteral(".jsonl")) ||
+                        path.endsWith(QStringLiteral(".json"));
+    return TReportTarget{path, asJson ? TReportFormat::kJson : TReportFormat::kText};
 }
 
 bool TQtDialogs::OpenUrl(const QUrl& url) {

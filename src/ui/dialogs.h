@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/run_report.h"
+
 class QWidget;
 
 namespace ui {
@@ -17,6 +19,23 @@ namespace ui {
 enum class TDamagedSettingsChoice {
     kStartFresh,  // set the damaged file aside and start a fresh one
     kGoOn,        // go on without keeping settings this time
+};
+
+// Where Save Report... writes, and in which form.
+struct TReportTarget {
+    QString path;
+    TReportFormat format = TReportFormat::kText;
+};
+
+class TRunCensus;
+
+// The confirmation of an Erase Now run: its own two lines, the method, and
+// what the run covers, counted while the question is open.
+struct TEraseQuestion {
+    QString text;        // the two lines
+    QString method;      // the method's entry in the selector
+    QStringList rows;    // "File: PATH" / "Folder: PATH", for Show Details
+    TRunCensus* census;  // started; its figures change while the box is open
 };
 
 class TDialogs {
@@ -31,6 +50,9 @@ class TDialogs {
     virtual void Information(QWidget* parent, const QString& text) = 0;
     // Yes/No question captioned "Confirm", Yes the default; true for Yes.
     virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+    // The same for an Erase Now run, with the run's figures beneath the
+    // text as they are counted and the rows behind Show Details.
+    virtual bool ConfirmErase(QWidget* parent, const TEraseQuestion& question) = 0;
     // Error box with the error's text and the application title.
     virtual void Error(QWidget* parent, const QString& text) = 0;
     // Whether to stop an erase run that is going on: Yes/No, No the default;
@@ -39,6 +61,12 @@ class TDialogs {
     // The result of an erase run that did not erase everything: a summary
     // and the lines about each row that stays, with the application title.
     virtual void Result(QWidget* parent, const QString& summary, const QString& details) = 0;
+    // The result box after every Erase Now run: the summary line, the
+    // record, the lines about the rows, and Save Report..., Copy and OK.
+    virtual void RunResult(QWidget* parent, const TRunReport& report) = 0;
+    // Save Report...'s file dialog: a name and plain text or JSON Lines;
+    // nullopt when cancelled.
+    virtual std::optional<TReportTarget> AskReportFile(QWidget* parent) = 0;
     // Hands an address to the desktop; false when nothing accepted it.
     virtual bool OpenUrl(const QUrl& url) = 0;
     // Pass-phrase prompt for an enciphered settings file; empty when
@@ -56,9 +84,12 @@ class TQtDialogs : public TDialogs {
     std::optional<QString> SelectDirectory(QWidget* parent) override;
     void Information(QWidget* parent, const QString& text) override;
     bool Confirm(QWidget* parent, const QString& text) override;
+    bool ConfirmErase(QWidget* parent, const TEraseQuestion& question) override;
     void Error(QWidget* parent, const QString& text) override;
     bool AskStop(QWidget* parent, const QString& text) override;
     void Result(QWidget* parent, const QString& summary, const QString& details) override;
+    void RunResult(QWidget* parent, const TRunReport& report) override;
+    std::optional<TReportTarget> AskReportFile(QWidget* parent) override;
     bool OpenUrl(const QUrl& url) override;
     std::string AskPassword() override;
     TDamagedSettingsChoice DamagedSettings(QWidget* parent, const QString& text) override;

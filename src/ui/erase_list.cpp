@@ -10,7 +10,8 @@ namespace ui {
 
 namespace {
 
-const QString& TypeText(erasure::TRowKind kind) {
+// Returned by value: the texts are translated as they are used.
+QString TypeText(erasure::TRowKind kind) {
     return kind == erasure::TRowKind::kFolder ? kFolderType : kFileType;
 }
 
@@ -260,8 +261,8 @@ QVariant TEraseList::data(const QModelIndex& index, int role) const {
 
 QVariant TEraseList::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section == kPathColumn) return QStringLiteral("File / Folder");
-    if (section == kTypeColumn) return QStringLiteral("Type");
+    if (section == kPathColumn) return tr("File / Folder");
+    if (section == kTypeColumn) return tr("Type");
     return {};
 }
 

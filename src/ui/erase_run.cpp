@@ -79,6 +79,7 @@ void TEraseRun::Run() {
     erasure::TEraseOptions options;
     options.method = setup_.method;
     options.wipe.verify = setup_.verify;
+    options.wipe.onBytes = setup_.onBytes;
     options.wipe.stopRequested = [this] { return StopRequested(); };
     options.dispatch = setup_.dispatch;
     const int count = static_cast<int>(rows_.size());

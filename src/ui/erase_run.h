@@ -56,6 +56,8 @@ class TEraseRun : public QObject {
         bool verify = false;
         TWipeProgressEvent onWipeProgress;
         TPassProgressEvent onPassProgress;
+        // The engine's bytes of the file in hand, over all its passes.
+        TBytesProgressEvent onBytes;
         // Polled before every row and every chunk; true stops the run.
         std::function<bool()> stopRequested;
     };

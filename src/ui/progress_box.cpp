@@ -1,6 +1,7 @@
 #include "ui/progress_box.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +29,7 @@ QString ClockText(qint64 ms) {
 
 QString ByteCountText(qint64 bytes) {
     static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-    if (bytes < 1024) return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < 1024) return QCoreApplication::translate("ui::TProgressBox", "%1 bytes").arg(bytes);
     double value = static_cast<double>(bytes) / 1024.0;
     size_t unit = 0;
     while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
@@ -52,6 +53,9 @@ TProgressBox::TProgressBox(QWidget* parent)
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("Position"));
     bar_->setRange(0, 100);
+    pass_ = new QLabel(this);
+    pass_->setObjectName(QStringLiteral("Pass"));
+    pass_->hide();
     bytes_ = new QLabel(this);
     bytes_->setObjectName(QStringLiteral("Bytes"));
     elapsed_ = new QLabel(this);
@@ -59,11 +63,12 @@ TProgressBox::TProgressBox(QWidget* parent)
     left_ = new QLabel(this);
     left_->setObjectName(QStringLiteral("TimeLeft"));
     left_->hide();
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("Cancel"));
+    cancel_ = new QPushButton(tr("Cancel"), this);
+    cancel_->setObjectName(tr("Cancel"));
     column->addWidget(path_);
     column->addWidget(item_);
     column->addWidget(bar_);
+    column->addWidget(pass_);
     column->addWidget(bytes_);
     column->addWidget(elapsed_);
     column->addWidget(left_);
@@ -84,6 +89,9 @@ TProgressBox::TProgressBox(QWidget* parent)
 void TProgressBox::Start() {
     total_ = doneBefore_ = fileSize_ = fileDone_ = 0;
     percent_ = 0;
+    byFigures_ = false;
+    pass_->clear();
+    pass_->hide();
     fullPath_.clear();
     path_->clear();
     item_->clear();
@@ -91,7 +99,7 @@ void TProgressBox::Start() {
     left_->hide();
     bar_->setValue(0);
     cancel_->setEnabled(true);
-    cancel_->setText(QStringLiteral("Cancel"));
+    cancel_->setText(tr("Cancel"));
     clock_.start();
     ticker_.start();
     ShowBytes();
@@ -102,7 +110,7 @@ void TProgressBox::Start() {
 }
 
 void TProgressBox::SetItem(int number, int count) {
-    item_->setText(QStringLiteral("Item %1 of %2").arg(number).arg(count));
+    item_->setText(tr("Item %1 of %2").arg(number).arg(count));
 }
 
 void TProgressBox::SetNote(const QString& text) {
@@ -117,6 +125,7 @@ void TProgressBox::SetFile(const QString& path, qint64 size) {
     percent_ = 0;
     path_->setText(path_->fontMetrics().elidedText(path, Qt::ElideMiddle, kPathWidth));
     path_->setToolTip(path);
+    if (byFigures_) return;
     bar_->setValue(0);
     ShowBytes();
 }
@@ -129,6 +138,7 @@ void TProgressBox::AddToTotal(qint64 bytes) {
 // The clock is shown afresh with every new position too, so that it always
 // agrees with the rate beside it.
 void TProgressBox::SetPosition(int percent) {
+    if (byFigures_) return;
     percent_ = qBound(0, percent, 100);
     fileDone_ = fileSize_ * percent_ / 100;
     bar_->setValue(percent_);
@@ -149,14 +159,32 @@ void TProgressBox::SetBytes(qint64 done, qint64 size) {
 }
 
 void TProgressBox::SetTimeLeft(qint64 seconds) {
-    left_->setText(seconds < 0 ? QStringLiteral("Time left: not known yet")
-                               : QStringLiteral("Time left: %1").arg(ClockText(seconds * 1000)));
+    left_->setText(seconds < 0 ? tr("Time left: not known yet")
+                               : tr("Time left: %1").arg(ClockText(seconds * 1000)));
     left_->show();
+}
+
+void TProgressBox::ShowFigures(const TRunFigures& figures) {
+    byFigures_ = true;
+    bar_->setValue(qBound(0, figures.percent, 100));
+    if (figures.pass > 0) {
+        pass_->setText(tr("Pass %1 of %2").arg(figures.pass).arg(figures.passes));
+        pass_->show();
+    }
+    QString text =
+        tr("%1 of %2 written")
+            .arg(ByteCountText(qint64(figures.done)), ByteCountText(qint64(figures.total)));
+    if (figures.bytesPerSecond > 0) {
+        text += tr(" at %1/s").arg(ByteCountText(qint64(figures.bytesPerSecond)));
+    }
+    bytes_->setText(text);
+    SetTimeLeft(figures.secondsLeft);
+    ShowElapsed();
 }
 
 void TProgressBox::ShowStopping() {
     cancel_->setEnabled(false);
-    cancel_->setText(QStringLiteral("Stopping..."));
+    cancel_->setText(tr("Stopping..."));
 }
 
 void TProgressBox::Finish() {
@@ -170,6 +198,7 @@ void TProgressBox::reject() {
 }
 
 void TProgressBox::ShowBytes() {
+    if (byFigures_) return;
     const qint64 done = doneBefore_ + fileDone_;
     const qint64 ms = clock_.isValid() ? clock_.elapsed() : 0;
     QString text = QStringLiteral("%1 of %2").arg(ByteCountText(done), ByteCountText(total_));
@@ -181,7 +210,7 @@ void TProgressBox::ShowBytes() {
 
 void TProgressBox::ShowElapsed() {
     elapsed_->setText(
-        QStringLiteral("Time elapsed: %1").arg(ClockText(clock_.isValid() ? clock_.elapsed() : 0)));
+        tr("Time elapsed: %1").arg(ClockText(clock_.isValid() ? clock_.elapsed() : 0)));
 }
 
 QString TProgressBox::PathText() const {
@@ -198,6 +227,9 @@ QString TProgressBox::ElapsedText() const {
 }
 QString TProgressBox::TimeLeftText() const {
     return left_->isHidden() ? QString() : left_->text();
+}
+QString TProgressBox::PassText() const {
+    return pass_->isHidden() ? QString() : pass_->text();
 }
 int TProgressBox::Position() const {
     return bar_->value();

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "ui/run_meter.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -44,6 +46,11 @@ class TProgressBox : public QDialog {
     // The work's own estimate of the time it still needs; negative while it
     // cannot tell. Shown from the first call after Start.
     void SetTimeLeft(qint64 seconds);
+    // For work measured over all its passes (an erase run): the bar, the
+    // pass of the file in hand, the bytes written of all there are to
+    // write with the recent rate, and the time left. From the first call
+    // after Start, the box shows these figures only.
+    void ShowFigures(const TRunFigures& figures);
     // After Cancel: the work ends at its next chunk.
     void ShowStopping();
     // Stops the clock and hides the box.
@@ -55,6 +62,8 @@ class TProgressBox : public QDialog {
     QString ElapsedText() const;
     // Empty unless SetTimeLeft was called since Start.
     QString TimeLeftText() const;
+    // "Pass 3 of 7" for work measured over passes; empty otherwise.
+    QString PassText() const;
     int Position() const;
     QPushButton* CancelButton() const { return cancel_; }
 
@@ -72,6 +81,7 @@ class TProgressBox : public QDialog {
     QLabel* path_;
     QLabel* item_;
     QProgressBar* bar_;
+    QLabel* pass_;
     QLabel* bytes_;
     QLabel* elapsed_;
     QLabel* left_;
@@ -84,6 +94,7 @@ class TProgressBox : public QDialog {
     qint64 fileSize_ = 0;
     qint64 fileDone_ = 0;  // bytes of the file in hand
     int percent_ = 0;
+    bool byFigures_ = false;  // ShowFigures draws the bar and the bytes
 };
 
 // "12.5 MiB" and the like.

@@ -1,72 +1,117 @@
 // The program's own texts: captions, messages and the method selector's
-// entries. They are compared and shown character for character.
+// entries. They are compared and shown character for character, in English
+// or in the translation the system's language chose.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
+#include <string>
+#include <utility>
 
 namespace ui {
 
+// A text of the program in English, shown in the user's language: it is
+// translated each time it is used, so a translation installed at start
+// applies everywhere, and tests compare against the same conversion.
+struct TText {
+    const char* source;
+
+    QString text() const { return QCoreApplication::translate("Texts", source); }
+    operator QString() const { return text(); }
+    template <typename... TArgs>
+    QString arg(TArgs&&... args) const {
+        return text().arg(std::forward<TArgs>(args)...);
+    }
+    std::string toStdString() const { return text().toStdString(); }
+};
+
 inline const QString kApplicationTitle = QStringLiteral("Tessly Free Rivuva");
-inline const QString kVersionText = QStringLiteral("Version 1.0");
 
-inline const QString kFileType = QStringLiteral("File");
-inline const QString kFolderType = QStringLiteral("Folder");
+inline constexpr TText kVersionText{QT_TRANSLATE_NOOP("Texts", "Version 1.0")};
 
-inline const QString kStandardText =
-    QStringLiteral("Standard (3 overwrite passes; secure and slow)");
-inline const QString kMilitaryText = QStringLiteral(
-    "Military Standard \"DoD 5220.22-M\" (7 overwrite passes; very secure and very slow)");
-inline const QString kNsaText =
-    QStringLiteral("NSA Standard (7 overwrite passes; very secure and very slow)");
+inline constexpr TText kFileType{QT_TRANSLATE_NOOP("Texts", "File")};
+inline constexpr TText kFolderType{QT_TRANSLATE_NOOP("Texts", "Folder")};
 
-inline const QString kAddSomethingMessage = QStringLiteral("Please add files or folders to erase!");
-inline const QString kConfirmCaption = QStringLiteral("Confirm");
+// The method selector's entries, in the order of the stored index (1, 2, 3),
+// each saying what the method does, and a hint with the whole story.
+inline constexpr int kStandardIndex = 0;
+inline constexpr int kMilitaryIndex = 1;
+inline constexpr int kNsaIndex = 2;
+inline constexpr TText kStandardText{
+    QT_TRANSLATE_NOOP("Texts", "Standard: 3 overwrite passes (zeros, ones, random data)")};
+inline constexpr TText kMilitaryText{
+    QT_TRANSLATE_NOOP("Texts", "Military: 20 random renames, 7 overwrite passes, truncation")};
+inline constexpr TText kNsaText{
+    QT_TRANSLATE_NOOP("Texts", "NSA: the content scrambled once in place with AES-192")};
+inline constexpr TText kStandardHint{QT_TRANSLATE_NOOP(
+    "Texts",
+    "Overwrites the whole file three times, with zeros, ones and random bytes, flushing each "
+    "pass to the disk, then deletes it.")};
+inline constexpr TText kMilitaryHint{QT_TRANSLATE_NOOP(
+    "Texts",
+    "Renames the file twenty times to random names, overwrites it seven times (FF, 00, FF, 00, "
+    "FF, 00, F6) through a write-through handle, cuts it to zero length and deletes it.")};
+inline constexpr TText kNsaHint{QT_TRANSLATE_NOOP(
+    "Texts",
+    "Replaces the content in place, once, with its AES-192 encryption under a key made from a "
+    "fresh random salt, then deletes the file. One pass: the quickest method.")};
+
+inline constexpr TText kAddSomethingMessage{
+    QT_TRANSLATE_NOOP("Texts", "Please add files or folders to erase!")};
+inline constexpr TText kConfirmCaption{QT_TRANSLATE_NOOP("Texts", "Confirm")};
 // The line break is a plain LF: the message box lays out lines itself.
-inline const QString kConfirmMessage = QStringLiteral(
-    "Are you sure you want to erase the file/folder permanently?\n"
-    "Please note the file/folder erased can't be recovered.");
-inline const QString kErasingCompleteMessage = QStringLiteral("Erasing complete!");
+inline constexpr TText kConfirmMessage{
+    QT_TRANSLATE_NOOP("Texts",
+                      "Are you sure you want to erase the file/folder permanently?\n"
+                      "Please note the file/folder erased can't be recovered.")};
+inline constexpr TText kErasingCompleteMessage{QT_TRANSLATE_NOOP("Texts", "Erasing complete!")};
 // The result of a run that did not erase every row: %1 rows erased of %2.
-inline const QString kErasedSomeMessage =
-    QStringLiteral("Erasing finished, but not everything could be erased: %1 of %2 rows erased.");
-inline const QString kErasingCancelledMessage =
-    QStringLiteral("Erasing was cancelled: %1 of %2 rows erased.");
-inline const QString kErasedWithWarningsMessage =
-    QStringLiteral("Every row was erased, with warnings.");
-inline const QString kNotErasedHeading = QStringLiteral("Not erased:");
-inline const QString kWarningsHeading = QStringLiteral("Warnings:");
+inline constexpr TText kErasedSomeMessage{QT_TRANSLATE_NOOP(
+    "Texts", "Erasing finished, but not everything could be erased: %1 of %2 rows erased.")};
+inline constexpr TText kErasingCancelledMessage{
+    QT_TRANSLATE_NOOP("Texts", "Erasing was cancelled: %1 of %2 rows erased.")};
+inline constexpr TText kErasedWithWarningsMessage{
+    QT_TRANSLATE_NOOP("Texts", "Every row was erased, with warnings.")};
+inline constexpr TText kNotErasedHeading{QT_TRANSLATE_NOOP("Texts", "Not erased:")};
+inline constexpr TText kWarningsHeading{QT_TRANSLATE_NOOP("Texts", "Warnings:")};
 // Rows whose names led nowhere: listed under their own heading, never as erased.
-inline const QString kNotFoundHeading = QStringLiteral("Not found:");
+inline constexpr TText kNotFoundHeading{QT_TRANSLATE_NOOP("Texts", "Not found:")};
 // Under a row that stays, the name its file is left under; the row names it now.
-inline const QString kLeftoverNote =
-    QStringLiteral("the file is left under this name; the row now names it");
-inline const QString kStopErasingQuestion = QStringLiteral(
+inline constexpr TText kLeftoverNote{
+    QT_TRANSLATE_NOOP("Texts", "the file is left under this name; the row now names it")};
+inline constexpr TText kStopErasingQuestion{QT_TRANSLATE_NOOP(
+    "Texts",
     "Erasing is still going on.\nStop erasing and close? The file in hand is left as it is "
-    "when stopped, and the rows not reached yet are not touched.");
-inline const QString kUnknownErrorMessage = QStringLiteral("An unknown error occurred.");
-inline const QString kSelectDirectoryTitle = QStringLiteral("Select directory");
+    "when stopped, and the rows not reached yet are not touched.")};
+inline constexpr TText kUnknownErrorMessage{
+    QT_TRANSLATE_NOOP("Texts", "An unknown error occurred.")};
+inline constexpr TText kSelectDirectoryTitle{QT_TRANSLATE_NOOP("Texts", "Select directory")};
 
 // Items of the Files menu beyond the list commands.
-inline const QString kVerifyCaption = QStringLiteral("Verify after erasing");
-inline const QString kWipeFreeSpaceCaption = QStringLiteral("Wipe Free Space...");
+inline constexpr TText kVerifyCaption{QT_TRANSLATE_NOOP("Texts", "Verify after erasing")};
+inline constexpr TText kWipeFreeSpaceCaption{QT_TRANSLATE_NOOP("Texts", "Wipe Free Space...")};
 
 // Wipe Free Space: %1 is the folder chosen.
-inline const QString kWipeFreeSpaceQuestion = QStringLiteral(
+inline constexpr TText kWipeFreeSpaceQuestion{QT_TRANSLATE_NOOP(
+    "Texts",
     "Fill the free space of the file system that holds\n%1\nwith random data, so that what "
     "deleted files left there is overwritten?\nThe disk is full until the wipe ends, which can "
-    "take a long time; everything written is released at the end.");
-inline const QString kFillingFreeSpaceNote =
-    QStringLiteral("Filling the free space with random data");
-inline const QString kFillingSmallGapsNote =
-    QStringLiteral("Filling the last gaps with small files");
-inline const QString kFreeSpaceWipedMessage = QStringLiteral("Wiping free space complete!");
-inline const QString kStopWipingFreeSpaceQuestion = QStringLiteral(
+    "take a long time; everything written is released at the end.")};
+inline constexpr TText kFillingFreeSpaceNote{
+    QT_TRANSLATE_NOOP("Texts", "Filling the free space with random data")};
+inline constexpr TText kFillingSmallGapsNote{
+    QT_TRANSLATE_NOOP("Texts", "Filling the last gaps with small files")};
+inline constexpr TText kFreeSpaceWipedMessage{
+    QT_TRANSLATE_NOOP("Texts", "Wiping free space complete!")};
+inline constexpr TText kStopWipingFreeSpaceQuestion{QT_TRANSLATE_NOOP(
+    "Texts",
     "Wiping free space is still going on.\nStop it and close? Everything written so far is "
-    "released.");
+    "released.")};
 
 // The maker's web presence. The addresses lie under a domain reserved for
 // examples.
 inline const QString kWebsiteAddress = QStringLiteral("https://www.example.com/rivuva/");
+
 inline const QString kSupportAddress = QStringLiteral("support@example.com");
 
 // Settings store names.

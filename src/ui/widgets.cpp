@@ -1,7 +1,14 @@
 #include "ui/widgets.h"
 
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -20,6 +27,100 @@ void TBoldSelectionDelegate::initStyleOption(QStyleOptionViewItem* option,
                                              const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     if (option->state & QStyle::State_Selected) option->font.setBold(true);
+}
+
+void TEraseGrid::keyPressEvent(QKeyEvent* event) {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        const QModelIndex next = moveCursor(back ? MovePrevious : MoveNext, Qt::NoModifier);
+        if (next.isValid()) {
+            selectionModel()->setCurrentIndex(
+                next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+// The whole text of a cell as its hint: a long path is cut in the middle to
+// fit, and two paths that differ only there must not look alike.
+bool TEraseGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (index.isValid() && !text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+TDesignArea::TDesignArea(QSize design, QWidget* parent) : QWidget(parent), design_(design) {}
+
+void TDesignArea::Place(QWidget* widget, QRect design, int anchors) {
+    places_.push_back({widget, design, anchors});
+    Lay();
+}
+
+void TDesignArea::SetScale(qreal scale) {
+    scale_ = scale;
+    Lay();
+}
+
+int TDesignArea::Scaled(int designPixels) const {
+    return static_cast<int>(std::lround(designPixels * scale_));
+}
+
+QSize TDesignArea::ScaledDesignSize() const {
+    return {Scaled(design_.width()), Scaled(design_.height())};
+}
+
+void TDesignArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Lay();
+}
+
+void TDesignArea::Lay() {
+    const QSize extra = size() - ScaledDesignSize();
+    for (const TPlace& place : places_) {
+        QRect rect(Scaled(place.design.x()), Scaled(place.design.y()), Scaled(place.design.width()),
+                   Scaled(place.design.height()));
+        if ((place.anchors & kSqueezeWidth) && extra.width() < 0) {
+            const qreal ratio = qreal(width()) / ScaledDesignSize().width();
+            rect = QRect(static_cast<int>(rect.x() * ratio), rect.y(),
+                         static_cast<int>(rect.width() * ratio), rect.height());
+        }
+        if (place.anchors & kFollowRight) rect.translate(extra.width(), 0);
+        if (place.anchors & kFollowBottom) rect.translate(0, extra.height());
+        if (place.anchors & kGrowWidth) rect.setWidth(std::max(rect.width() + extra.width(), 0));
+        if (place.anchors & kGrowHeight) {
+            rect.setHeight(std::max(rect.height() + extra.height(), 0));
+        }
+        place.widget->setGeometry(rect);
+    }
+    emit Laid(extra);
+}
+
+TWindowFit FitWindow(QSize scaledDesign, QSize chrome, QSize available) {
+    const QSize room = available - chrome;
+    if (scaledDesign.width() <= room.width() && scaledDesign.height() <= room.height()) {
+        return {scaledDesign, false};
+    }
+    return {scaledDesign.boundedTo(room), true};
+}
+
+QString MenuStyle(qreal scale) {
+    QString style = QString::fromUtf8(kMenuStyle);
+    const int pixels = static_cast<int>(std::lround(12 * scale));
+    return style.replace(QStringLiteral("font-size: 12px"),
+                         QStringLiteral("font-size: %1px").arg(pixels));
 }
 
 const char* const kGlowButtonStyle = R"(

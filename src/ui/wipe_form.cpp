@@ -28,6 +28,7 @@
 #include "ui/pictures.h"
 #include "ui/settings_path.h"
 #include "ui/texts.h"
+#include "ui/widgets.h"
 
 namespace ui {
 
@@ -52,15 +53,18 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
     setWindowIcon(ProgramIcon());
     setFont(ProgramFont());
 
-    auto* client = new QWidget(this);
-    client->setFixedSize(720, 564);
+    auto* client = new TDesignArea(QSize(720, 564), this);
+    client->SetScale((setup.fontDpi > 0 ? setup.fontDpi : logicalDpiY()) / 96.0);
     setCentralWidget(client);
+    availableArea_ = setup.availableArea;
+    censusLimits_ = setup.censusLimits;
     CreateActions();
-    CreateMenus();
+    CreateMenus(client->Scale());
     CreateToolbar(client);
     CreateGrid(client);
     CreateMethodSelector(client);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    NameControls();
+    FitToScreen(AvailableArea());
 
     connect(&list_, &QAbstractItemModel::rowsInserted, this, &TfrmWipe::UpdateActions);
     connect(&list_, &QAbstractItemModel::rowsRemoved, this, &TfrmWipe::UpdateActions);
@@ -184,6 +188,7 @@ void TfrmWipe::UpdateActions() {
     actDelunselectedUpdate();
     actDelallUpdate();
     ActConvertUpdate();
+    actLastReport->setEnabled(!lastReport_.IsEmpty());
 }
 
 void TfrmWipe::actDelSelectedUpdate() {
@@ -218,9 +223,15 @@ void TfrmWipe::Close1Click() {
     close();
 }
 
+QRect TfrmWipe::AvailableArea() const {
+    if (!availableArea_.isEmpty()) return availableArea_;
+    return screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
 void TfrmWipe::showEvent(QShowEvent* event) {
     if (centring_ == 0) {
         centring_ = 1;
+        FitToScreen(AvailableArea());
         CentreOnScreen();
     }
     QMainWindow::showEvent(event);
@@ -241,11 +252,13 @@ bool TfrmWipe::event(QEvent* event) {
 }
 
 void TfrmWipe::CentreOnScreen() {
-    if (QScreen* display = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(display->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    const QRect available = AvailableArea();
+    QRect frame = frameGeometry();
+    frame.moveCenter(available.center());
+    // A window as large as the screen keeps its title bar on it.
+    frame.moveTop(std::max(frame.top(), available.top()));
+    frame.moveLeft(std::max(frame.left(), available.left()));
+    move(frame.topLeft());
 }
 
 // --- Method choice and its persistence ----------------------------------
@@ -255,10 +268,11 @@ void TfrmWipe::completeactionChange() {
         ShowSelectedMethod();
         return;
     }
-    const QString text = completeaction->currentText();
-    if (text == kStandardText) {
+    // The entries are in the order of the stored index.
+    const int index = completeaction->currentIndex();
+    if (index == kStandardIndex) {
         flags_.Select(wmStandard);
-    } else if (text == kNsaText) {
+    } else if (index == kNsaIndex) {
         flags_.Select(wmNSA);
     } else {
         flags_.Select(wmMilitary);
@@ -295,11 +309,11 @@ int32_t TfrmWipe::StoredMethod() const {
 
 void TfrmWipe::ShowSelectedMethod() {
     if (flags_.rdStandard) {
-        completeaction->setCurrentText(kStandardText);
+        completeaction->setCurrentIndex(kStandardIndex);
     } else if (flags_.rdNSA) {
-        completeaction->setCurrentText(kNsaText);
+        completeaction->setCurrentIndex(kNsaIndex);
     } else {
-        completeaction->setCurrentText(kMilitaryText);
+        completeaction->setCurrentIndex(kMilitaryIndex);
     }
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -13,6 +15,8 @@
 #include "shred/wipe_types.h"
 #include "ui/erase_list.h"
 #include "ui/erase_run.h"
+#include "ui/run_census.h"
+#include "ui/run_report.h"
 
 class QAction;
 class QComboBox;
@@ -21,6 +25,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class QTextBrowser;
 class QToolButton;
 
 namespace store {
@@ -29,6 +34,7 @@ class TQxRegister;
 
 namespace ui {
 
+class TDesignArea;
 class TDialogs;
 class TProgressBox;
 
@@ -46,11 +52,22 @@ struct TWipeFormSetup {
     TWipeDispatch dispatch;
     // Empty: the shredding engine's free-space wipe.
     TFreeSpaceWipe freeSpaceWipe;
+    // The font's dots per inch the layout scales by; 0: the screen's.
+    qreal fontDpi = 0;
+    // The screen area the window must fit in; empty: the screen's available
+    // area.
+    QRect availableArea;
+    // How long and how far the confirmation counts what the folders hold.
+    TCensusLimits censusLimits;
 };
 
 class TfrmWipe : public QMainWindow {
     Q_OBJECT
   public:
+    // The frame assumed until a window manager has drawn one.
+    static constexpr int kAssumedBorder = 4;
+    static constexpr int kAssumedTitleBar = 32;
+
     // dialogs must outlive the window. Loads the method choice before the
     // window is first shown; a store error is shown in an error box.
     explicit TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup = {}, QWidget* parent = nullptr);
@@ -73,12 +90,21 @@ class TfrmWipe : public QMainWindow {
     TProgressBox* ProgressBox() const { return progressBox_; }
 
     const TMethodFlags& MethodFlags() const { return flags_; }
+    // The record of the last erase run; empty before the first.
+    const TRunReport& LastReport() const { return lastReport_; }
+    // The help window once Help > Contents was chosen; null before.
+    QWidget* HelpWindow() const { return helpWindow_; }
     // Whether every file a run erases is read back and compared afterwards.
     bool VerifyAfterErasing() const { return verify_; }
     TEraseList& EraseList() { return list_; }
     // The settings file the next load or save uses; empty when there is none.
     std::string SettingsPath() const;
     int SelectedCount() const;
+
+    // Lists paths given on the command line or by a second start (absolute,
+    // native bytes), kind from the disk, and brings the window forward.
+    // During a run they wait until it is over.
+    void ListPathsFromOutside(const std::vector<std::string>& paths);
 
     // Commands.
     QAction* ActaddURL;
@@ -92,6 +118,9 @@ class TfrmWipe : public QMainWindow {
     QAction* Order1;
     QAction* About1;
     QAction* Close1;
+    QAction* actHelpContents;  // F1
+    QAction* actSelectAll;     // Ctrl+A, wherever the focus is in the window
+    QAction* actLastReport;    // the last run's result box again
 
     // Visible controls.
     QWidget* pelToolbar;
@@ -121,6 +150,8 @@ class TfrmWipe : public QMainWindow {
     void Order1Click();
     void About1Click();
     void Close1Click();
+    // Help > Contents (F1): the help page in a window of its own.
+    void HelpContentsClick();
     void completeactionChange();
     void actVerifyChange(bool checked);
     // Runs every update handler; the window calls it whenever the list or
@@ -136,10 +167,13 @@ class TfrmWipe : public QMainWindow {
 
   private:
     void CreateActions();
-    void CreateToolbar(QWidget* client);
-    void CreateGrid(QWidget* client);
-    void CreateMethodSelector(QWidget* client);
-    void CreateMenus();
+    void CreateToolbar(TDesignArea* client);
+    void CreateGrid(TDesignArea* client);
+    void CreateMethodSelector(TDesignArea* client);
+    void CreateMenus(qreal scale);
+    void NameControls();
+    void FitToScreen(QRect available);
+    QRect AvailableArea() const;
     void Bind(QAction* action, void (TfrmWipe::*handler)());
     void UpdateEraseButton();
 
@@ -183,6 +217,11 @@ class TfrmWipe : public QMainWindow {
     // waited for the run.
     void EndRun(const std::function<void()>& showOutcome);
 
+    // The confirmation with what the run covers; true for Yes.
+    bool ConfirmErase();
+    // The result box with the run's record, kept as the last report.
+    void ShowRecord(const TRunOutcome& outcome, const QString& summary, const QString& details);
+    void actLastReportExecute();
     // The erase run and what it leaves behind.
     void RunErase();
     void ReportProgress(int32_t position, int percent);
@@ -200,6 +239,8 @@ class TfrmWipe : public QMainWindow {
                               const shred::TFreeSpaceReport& report);
 
     void CentreOnScreen();
+
+    void ListWaitingPaths();
 
     TDialogs& dialogs_;
     TEraseList list_;
@@ -227,6 +268,12 @@ class TfrmWipe : public QMainWindow {
     // 0 before the first show, 1 centred without a frame, 2 centred again
     // once the window manager had framed the window.
     int centring_ = 0;
+    std::vector<std::string> waitingPaths_;  // arrived during a run
+    bool confirming_ = false;                // Erase Now's question is open
+    QRect availableArea_;                    // empty: the screen's
+    TCensusLimits censusLimits_;
+    TRunReport lastReport_;
+    QWidget* helpWindow_ = nullptr;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -1,5 +1,6 @@
 // Construction of the main window's controls, menus and actions. Positions
-// are in pixels relative to the client area, below the menu bar.
+// are in pixels at 96 dpi relative to the client area, below the menu bar;
+// the client area scales them with the font's dots per inch.
 #include <QAction>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -10,8 +11,12 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolButton>
+#include <algorithm>
+#include <iterator>
 
 #include "ui/pictures.h"
 #include "ui/texts.h"
@@ -25,12 +30,15 @@ namespace {
 
 constexpr int kClientWidth = 720;
 constexpr int kToolbarHeight = 65;
+// A window smaller than this (at 96 dpi) has no room left for the list.
+constexpr QSize kSmallestClient(480, 300);
 
-QToolButton* AddGlowButton(QWidget* panel, int left, const QString& picture) {
+// The toolbar buttons take no focus: each one's command is on a menu, which
+// the keyboard reaches.
+QToolButton* AddGlowButton(QWidget* panel, const QString& picture, int iconSize) {
     auto* button = new QToolButton(panel);
-    button->setGeometry(left, 10, 120, 50);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIconSize(QSize(24, 24));
+    button->setIconSize(QSize(iconSize, iconSize));
     button->setAutoRaise(true);
     button->setIcon(Picture(picture));
     button->setFocusPolicy(Qt::NoFocus);
@@ -46,24 +54,32 @@ void TfrmWipe::CreateActions() {
         if (!picture.isEmpty()) action->setIcon(Picture(picture));
         return action;
     };
-    ActaddURL =
-        make(QStringLiteral("ActaddURL"), QStringLiteral("Add Files"), QStringLiteral("add-files"));
-    actAddFiles = make(QStringLiteral("actAddFiles"), QStringLiteral("Add Folder"),
-                       QStringLiteral("add-folder"));
-    actDelSelected = make(QStringLiteral("actDelSelected"), QStringLiteral("Delete Listing"),
+    ActaddURL = make(QStringLiteral("ActaddURL"), tr("Add Files"), QStringLiteral("add-files"));
+    actAddFiles =
+        make(QStringLiteral("actAddFiles"), tr("Add Folder"), QStringLiteral("add-folder"));
+    actDelSelected = make(QStringLiteral("actDelSelected"), tr("Delete Listing"),
                           QStringLiteral("delete-listing"));
-    actDelunselected =
-        make(QStringLiteral("actDelunselected"), QStringLiteral("Delete Unselected"), {});
-    actDelall = make(QStringLiteral("actDelall"), QStringLiteral("Delete All Listing"), {});
+    actDelunselected = make(QStringLiteral("actDelunselected"), tr("Delete Unselected"), {});
+    actDelall = make(QStringLiteral("actDelall"), tr("Delete All Listing"), {});
     // No picture: the menu bar shows this action as an entry of its own and
     // would draw a picture in place of the caption.
-    ActConvert = make(QStringLiteral("ActConvert"), QStringLiteral("&Erase Now"), {});
-    Order1 = make(QStringLiteral("Order1"), QStringLiteral("Website..."), {});
-    About1 = make(QStringLiteral("About1"), QStringLiteral("About..."), {});
-    Close1 = make(QStringLiteral("Close1"), QStringLiteral("Close"), {});
+    ActConvert = make(QStringLiteral("ActConvert"), tr("&Erase Now"), {});
+    Order1 = make(QStringLiteral("Order1"), tr("Website..."), {});
+    About1 = make(QStringLiteral("About1"), tr("About..."), {});
+    Close1 = make(QStringLiteral("Close1"), tr("Close"), {});
     actVerify = make(QStringLiteral("actVerify"), kVerifyCaption, {});
     actVerify->setCheckable(true);
     actWipeFreeSpace = make(QStringLiteral("actWipeFreeSpace"), kWipeFreeSpaceCaption, {});
+    actLastReport = make(QStringLiteral("actLastReport"), tr("Last Report..."), {});
+    actHelpContents = make(QStringLiteral("actHelpContents"), tr("Contents"), {});
+    actHelpContents->setShortcut(QKeySequence::HelpContents);
+    actSelectAll = make(QStringLiteral("actSelectAll"), tr("Select All"), {});
+    actSelectAll->setShortcut(QKeySequence::SelectAll);
+    addAction(actSelectAll);
+    // Delete removes the selected rows while the list itself has the focus;
+    // in the Type cell's editor it is the editor's.
+    actDelSelected->setShortcut(QKeySequence::Delete);
+    actDelSelected->setShortcutContext(Qt::WidgetShortcut);
     // The menus show the pictures only on the toolbar.
     for (QAction* action : {ActaddURL, actAddFiles, actDelSelected}) {
         action->setIconVisibleInMenu(false);
@@ -76,40 +92,56 @@ void TfrmWipe::CreateActions() {
     Bind(actDelall, &TfrmWipe::DeleteAll1Click);
     Bind(ActConvert, &TfrmWipe::ActConvertExecute);
     Bind(actWipeFreeSpace, &TfrmWipe::actWipeFreeSpaceExecute);
+    Bind(actLastReport, &TfrmWipe::actLastReportExecute);
+    connect(actHelpContents, &QAction::triggered, this, &TfrmWipe::HelpContentsClick);
+    connect(actSelectAll, &QAction::triggered, this, [this] {
+        if (!Busy()) gvConvert->selectAll();
+    });
     connect(Order1, &QAction::triggered, this, &TfrmWipe::Order1Click);
     connect(About1, &QAction::triggered, this, &TfrmWipe::About1Click);
     connect(Close1, &QAction::triggered, this, &TfrmWipe::Close1Click);
     connect(actVerify, &QAction::toggled, this, &TfrmWipe::actVerifyChange);
 }
 
-void TfrmWipe::CreateToolbar(QWidget* client) {
+void TfrmWipe::CreateToolbar(TDesignArea* client) {
     pelToolbar = new TGradientPanel(client);
     pelToolbar->setObjectName(QStringLiteral("pelToolbar"));
-    pelToolbar->setGeometry(0, 0, kClientWidth, kToolbarHeight);
     pelToolbar->setStyleSheet(QString::fromUtf8(kGlowButtonStyle));
+    client->Place(pelToolbar, {0, 0, kClientWidth, kToolbarHeight}, TDesignArea::kGrowWidth);
 
-    AdvGlowButton2 = AddGlowButton(pelToolbar, 6, QStringLiteral("add-files"));
+    AdvGlowButton2 = AddGlowButton(pelToolbar, QStringLiteral("add-files"), client->Scaled(24));
     AdvGlowButton2->setDefaultAction(ActaddURL);
-    AdvGlowButton3 = AddGlowButton(pelToolbar, 138, QStringLiteral("add-folder"));
+    AdvGlowButton3 = AddGlowButton(pelToolbar, QStringLiteral("add-folder"), client->Scaled(24));
     AdvGlowButton3->setDefaultAction(actAddFiles);
-    AdvGlowButton1 = AddGlowButton(pelToolbar, 271, QStringLiteral("delete-listing"));
+    AdvGlowButton1 =
+        AddGlowButton(pelToolbar, QStringLiteral("delete-listing"), client->Scaled(24));
     AdvGlowButton1->setDefaultAction(actDelSelected);
     AdvGlowButton1->setMenu(PopupMenu);
     AdvGlowButton1->setPopupMode(QToolButton::MenuButtonPopup);
-    AdvGlowButton5 = AddGlowButton(pelToolbar, 404, QStringLiteral("website"));
-    AdvGlowButton5->setText(QStringLiteral("Website"));
-    AdvGlowButton5->setToolTip(QStringLiteral("Website"));
+    AdvGlowButton5 = AddGlowButton(pelToolbar, QStringLiteral("website"), client->Scaled(24));
+    AdvGlowButton5->setText(tr("Website"));
+    AdvGlowButton5->setToolTip(tr("Website"));
     connect(AdvGlowButton5, &QToolButton::clicked, this, &TfrmWipe::Order1Click);
-    AdvGlowButton4 = AddGlowButton(pelToolbar, 537, QStringLiteral("about"));
-    AdvGlowButton4->setText(QStringLiteral("About"));
-    AdvGlowButton4->setToolTip(QStringLiteral("About"));
+    AdvGlowButton4 = AddGlowButton(pelToolbar, QStringLiteral("about"), client->Scaled(24));
+    AdvGlowButton4->setText(tr("About"));
+    AdvGlowButton4->setToolTip(tr("About"));
     connect(AdvGlowButton4, &QToolButton::clicked, this, &TfrmWipe::About1Click);
+    const int lefts[] = {6, 138, 271, 404, 537};
+    QToolButton* buttons[] = {AdvGlowButton2, AdvGlowButton3, AdvGlowButton1, AdvGlowButton5,
+                              AdvGlowButton4};
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+        // The panel is no design area: the buttons are placed by the window's.
+        client->Place(buttons[i], {lefts[i], 10, 120, 50}, TDesignArea::kSqueezeWidth);
+    }
 }
 
-void TfrmWipe::CreateGrid(QWidget* client) {
-    gvConvert = new QTableView(client);
+void TfrmWipe::CreateGrid(TDesignArea* client) {
+    gvConvert = new TEraseGrid(client);
     gvConvert->setObjectName(QStringLiteral("gvConvert"));
-    gvConvert->setGeometry(6, 81, 707, 400);
+    client->Place(gvConvert, {6, 81, 707, 400}, TDesignArea::kGrowWidth | TDesignArea::kGrowHeight);
+    gvConvert->setTabKeyNavigation(false);
+    gvConvert->setTextElideMode(Qt::ElideMiddle);
+    gvConvert->addAction(actDelSelected);
     gvConvert->setModel(&list_);
     QItemSelectionModel* stock = gvConvert->selectionModel();
     selection_ = new TEraseSelection(&list_, gvConvert);
@@ -125,7 +157,7 @@ void TfrmWipe::CreateGrid(QWidget* client) {
     gvConvert->setWordWrap(false);
     gvConvert->setCornerButtonEnabled(false);
     gvConvert->verticalHeader()->hide();
-    gvConvert->verticalHeader()->setDefaultSectionSize(20);
+    gvConvert->verticalHeader()->setDefaultSectionSize(client->Scaled(20));
     gvConvert->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
     QHeaderView* header = gvConvert->horizontalHeader();
@@ -135,8 +167,13 @@ void TfrmWipe::CreateGrid(QWidget* client) {
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->resizeSection(kPathColumn, 588);
-    header->resizeSection(kTypeColumn, 100);
+    header->resizeSection(kPathColumn, client->Scaled(588));
+    header->resizeSection(kTypeColumn, client->Scaled(100));
+    // The path column takes the room the window has beyond its design size.
+    connect(client, &TDesignArea::Laid, header, [client, header](QSize extra) {
+        header->resizeSection(kPathColumn,
+                              std::max(client->Scaled(588) + extra.width(), client->Scaled(120)));
+    });
     gvConvert->setItemDelegateForColumn(kTypeColumn, new TTypeDelegate(gvConvert));
 
     QPalette colors = gvConvert->palette();
@@ -156,28 +193,43 @@ void TfrmWipe::CreateGrid(QWidget* client) {
     });
 }
 
-void TfrmWipe::CreateMethodSelector(QWidget* client) {
-    lbl1 = new QLabel(QStringLiteral("Select shredding patterns:"), client);
+void TfrmWipe::CreateMethodSelector(TDesignArea* client) {
+    lbl1 = new QLabel(tr("Select shredding patterns:"), client);
     lbl1->setObjectName(QStringLiteral("lbl1"));
-    lbl1->move(16, 501);
     lbl1->adjustSize();
+    client->Place(lbl1, {16, 501, lbl1->width(), lbl1->height()}, TDesignArea::kFollowBottom);
 
     completeaction = new QComboBox(client);
     completeaction->setObjectName(QStringLiteral("completeaction"));
     completeaction->setEditable(false);
-    completeaction->addItems({kStandardText, kMilitaryText, kNsaText});
-    completeaction->setGeometry(16, 526, 505, 21);
-    completeaction->setCurrentText(kMilitaryText);
+    // In the order of the stored index: Standard 1, Military 2, NSA 3.
+    const QString items[] = {kStandardText, kMilitaryText, kNsaText};
+    const QString hints[] = {kStandardHint, kMilitaryHint, kNsaHint};
+    for (int i = 0; i < 3; ++i) {
+        completeaction->addItem(items[i]);
+        completeaction->setItemData(i, hints[i], Qt::ToolTipRole);
+    }
+    client->Place(completeaction, {16, 526, 505, 21},
+                  TDesignArea::kFollowBottom | TDesignArea::kGrowWidth);
+    completeaction->setAccessibleName(tr("Shredding method"));
+    lbl1->setBuddy(completeaction);
     connect(completeaction, &QComboBox::activated, this, &TfrmWipe::completeactionChange);
+    // The hint of the method in force, on the closed box too.
+    connect(completeaction, &QComboBox::currentIndexChanged, this, [this] {
+        completeaction->setToolTip(completeaction->currentData(Qt::ToolTipRole).toString());
+    });
+    completeaction->setCurrentIndex(kMilitaryIndex);
 
     RzBitBtn1 = new QPushButton(client);
     RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setGeometry(560, 499, 152, 56);
+    client->Place(RzBitBtn1, {560, 499, 152, 56},
+                  TDesignArea::kFollowRight | TDesignArea::kFollowBottom);
+    RzBitBtn1->setAccessibleName(tr("Erase Now"));
     RzBitBtn1->setText(ActConvert->text());
     // Alt+E belongs to the menu bar's entry, which runs the same action.
     RzBitBtn1->setShortcut(QKeySequence());
     RzBitBtn1->setIcon(Picture(QStringLiteral("erase-now")));
-    RzBitBtn1->setIconSize(QSize(32, 32));
+    RzBitBtn1->setIconSize(QSize(client->Scaled(32), client->Scaled(32)));
     QFont bold = ProgramFont();
     bold.setBold(true);
     RzBitBtn1->setFont(bold);
@@ -193,18 +245,18 @@ void TfrmWipe::CreateMethodSelector(QWidget* client) {
     pgbDelete->hide();
 }
 
-void TfrmWipe::CreateMenus() {
+void TfrmWipe::CreateMenus(qreal scale) {
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
     PopupMenu->addAction(actDelSelected);
     PopupMenu->addAction(actDelunselected);
     PopupMenu->addAction(actDelall);
 
-    PopupMenu->setStyleSheet(QString::fromUtf8(kMenuStyle));
+    PopupMenu->setStyleSheet(MenuStyle(scale));
 
     QMenuBar* bar = menuBar();
-    bar->setStyleSheet(QString::fromUtf8(kMenuStyle));
-    mnuFile = bar->addMenu(QStringLiteral("Files"));
+    bar->setStyleSheet(MenuStyle(scale));
+    mnuFile = bar->addMenu(tr("&Files"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuFile->addAction(ActaddURL);
     mnuFile->addAction(actAddFiles);
@@ -215,14 +267,65 @@ void TfrmWipe::CreateMenus() {
     mnuFile->addSeparator();
     mnuFile->addAction(actVerify);
     mnuFile->addAction(actWipeFreeSpace);
+    mnuFile->addAction(actLastReport);
     mnuFile->addSeparator();
     mnuFile->addAction(Close1);
     bar->addAction(ActConvert);
-    Help1 = bar->addMenu(QStringLiteral("&Help"));
+    Help1 = bar->addMenu(tr("&Help"));
+    // F10 opens the first menu, as in most desktop programs.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        if (!Busy()) menuBar()->setActiveAction(mnuFile->menuAction());
+    });
     Help1->setObjectName(QStringLiteral("Help1"));
+    Help1->addAction(actHelpContents);
+    Help1->addSeparator();
     Help1->addAction(Order1);
     Help1->addSeparator();
     Help1->addAction(About1);
+}
+
+// Screen readers read a button's name: the pictures beside the captions say
+// nothing, and the drop-down part of Delete Listing says what it opens.
+void TfrmWipe::NameControls() {
+    AdvGlowButton2->setAccessibleName(tr("Add Files"));
+    AdvGlowButton3->setAccessibleName(tr("Add Folder"));
+    AdvGlowButton1->setAccessibleName(tr("Delete Listing"));
+    AdvGlowButton1->setAccessibleDescription(
+        tr("Its arrow opens Delete Unselected and Delete All Listing"));
+    AdvGlowButton5->setAccessibleName(tr("Website"));
+    AdvGlowButton4->setAccessibleName(tr("About"));
+    gvConvert->setAccessibleName(tr("Erase list"));
+    // Tab goes round the list, the method and Erase Now.
+    setTabOrder(gvConvert, completeaction);
+    setTabOrder(completeaction, RzBitBtn1);
+}
+
+// The design size times the font's dots per inch when that fits the
+// screen, fixed as designed; otherwise as much as fits, and resizable, the
+// list taking whatever room the window is given.
+void TfrmWipe::FitToScreen(QRect available) {
+    auto* client = static_cast<TDesignArea*>(centralWidget());
+    const QSize design = client->ScaledDesignSize();
+    // The frame is known once a window manager has drawn it; until then a
+    // title bar and thin borders are assumed.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty()) frame = QSize(2 * kAssumedBorder, kAssumedTitleBar + kAssumedBorder);
+    const QSize chrome = frame + QSize(0, menuBar()->sizeHint().height());
+    const TWindowFit fit = FitWindow(design, chrome, available.size());
+    if (!fit.resizable) {
+        client->setFixedSize(design);
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+        return;
+    }
+    const QSize smallest(client->Scaled(kSmallestClient.width()),
+                         client->Scaled(kSmallestClient.height()));
+    client->setMinimumSize(smallest.boundedTo(fit.client));
+    client->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    resize(fit.client + QSize(0, menuBar()->sizeHint().height()));
+    client->resize(fit.client);
 }
 
 // A plain click on a Type cell opens its editor; a click with Ctrl or Shift

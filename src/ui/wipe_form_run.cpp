@@ -9,11 +9,13 @@
 #include <QProgressBar>
 #include <QTableView>
 #include <QUrl>
+#include <memory>
 
 #include "shred/report_text.h"
 #include "ui/dialogs.h"
 #include "ui/input_lock.h"
 #include "ui/progress_box.h"
+#include "ui/run_progress.h"
 #include "ui/texts.h"
 #include "ui/wipe_form.h"
 
@@ -68,9 +70,10 @@ void TfrmWipe::ReportProgress(int32_t position, int percent) {
     QMetaObject::invokeMethod(this, [this, position, percent] { ShowProgress(position, percent); });
 }
 
-void TfrmWipe::ShowProgress(int position, int percent) {
+// The box shows the whole run in bytes (TRunProgress); the position stays
+// the state the handlers keep.
+void TfrmWipe::ShowProgress(int position, int /*percent*/) {
     pgbDelete->setValue(position);
-    if (IsErasing()) progressBox_->SetPosition(percent);
 }
 
 // --- Erase Now -----------------------------------------------------------
@@ -80,7 +83,7 @@ void TfrmWipe::ActConvertExecute() {
         dialogs_.Information(this, kAddSomethingMessage);
         return;
     }
-    if (!dialogs_.Confirm(this, kConfirmMessage)) return;
+    if (!ConfirmErase()) return;
     RunErase();
 }
 
@@ -109,18 +112,21 @@ void TfrmWipe::RunErase() {
         PassProgress(done, total, cancel);
     };
     setup.stopRequested = [this] { return FCancelled.load(); };
+    std::unique_ptr<TRunProgress> progress;  // outlives the run's worker
+    setup.onBytes = [&progress](int32_t pass, int32_t passes, int64_t done, int64_t size) {
+        progress->Wrote(pass, passes, done, size);
+    };
     TEraseRun run(std::move(setup), std::move(rows));
 
     const TInputLock lock(this);
     TProgressBox* box = &BeginRun(TRunKind::kErase);
-    connect(&run, &TEraseRun::TotalKnown, box, &TProgressBox::AddToTotal);
+    progress = std::make_unique<TRunProgress>(
+        *box, PassesOfMethod(static_cast<TWipingMethod>(StoredMethod())));
+    connect(&run, &TEraseRun::TotalKnown, progress.get(), &TRunProgress::AddFiles);
     connect(&run, &TEraseRun::RowStarted, box, &TProgressBox::SetItem);
-    connect(&run, &TEraseRun::FileStarted, this,
-            [box](const QString& path, qint64 size, bool addsToTotal) {
-                if (addsToTotal) box->AddToTotal(size);
-                box->SetFile(path, size);
-            });
+    connect(&run, &TEraseRun::FileStarted, progress.get(), &TRunProgress::BeginFile);
     QEventLoop untilDone;
+    connect(&run, &TEraseRun::Finished, progress.get(), &TRunProgress::Flush);
     connect(&run, &TEraseRun::Finished, &untilDone, &QEventLoop::quit);
     run.Start();
     untilDone.exec();
@@ -183,12 +189,11 @@ void TfrmWipe::FollowLeftovers(const TRunOutcome& outcome) {
 // selection.
 void TfrmWipe::ShowOutcome(const TRunOutcome& outcome) {
     SelectRowsLeft(outcome);
-    const QString summary = ResultSummary(outcome);
-    if (summary.isEmpty()) {
-        dialogs_.Information(this, kErasingCompleteMessage);
-        return;
-    }
-    dialogs_.Result(this, summary, ResultDetails(outcome));
+    QString summary = ResultSummary(outcome);
+    // Every run ends in the result box with its record; one that erased
+    // every row says so first.
+    if (summary.isEmpty()) summary = kErasingCompleteMessage;
+    ShowRecord(outcome, summary, ResultDetails(outcome));
 }
 
 void TfrmWipe::SelectRowsLeft(const TRunOutcome& outcome) {

@@ -61,8 +61,14 @@ expect_files "$gui_deb" "./usr/bin/rivuva
 ./usr/share/applications/rivuva.desktop
 ./usr/share/doc/rivuva/changelog.gz
 ./usr/share/doc/rivuva/copyright
+./usr/share/file-manager/actions/rivuva.desktop
 ./usr/share/icons/hicolor/scalable/apps/rivuva.svg
-./usr/share/man/man1/rivuva.1.gz"
+./usr/share/kio/servicemenus/rivuva.desktop
+./usr/share/man/man1/rivuva.1.gz
+./usr/share/nautilus-python/extensions/nautilus-rivuva.py
+./usr/share/nemo/actions/rivuva.nemo_action
+./usr/share/rivuva/thunar-uca.xml
+./usr/share/rivuva/translations/rivuva_zh_CN.qm"
 
 echo "== control"
 # Each alternative group of Depends, one a line, versions dropped: "libc6", "a | b".

@@ -69,8 +69,7 @@ TEST_F(Assurance, VerifyGoesWithEveryFileOfARunFileRowsAndFolderRows) {
         for (const TDispatchCall& call : calls) EXPECT_EQ(call.verify, verify) << call.path;
         EXPECT_FALSE(QFileInfo::exists(PathOf("tree")));
     }
-    EXPECT_EQ(dialogs.informations,
-              (QStringList{kErasingCompleteMessage, kErasingCompleteMessage}));
+    EXPECT_EQ(Summaries(), (QStringList{kErasingCompleteMessage, kErasingCompleteMessage}));
 }
 
 // The storage seems to hold other bytes than the last pass wrote: only a
@@ -90,7 +89,7 @@ TEST_F(Assurance, AReadBackThatDiffersIsAFailureInTheResultBox) {
     };
     listFiles();
     w.ActConvert->trigger();
-    EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
+    EXPECT_EQ(Summaries(), QStringList{kErasingCompleteMessage});
     EXPECT_FALSE(QFileInfo::exists(PathOf("loose")));
 
     // The files made again are other files: they are listed afresh.
@@ -99,10 +98,10 @@ TEST_F(Assurance, AReadBackThatDiffersIsAFailureInTheResultBox) {
     listFiles();
     w.ActConvert->trigger();
 
-    ASSERT_EQ(dialogs.results.size(), 1u);
-    EXPECT_EQ(dialogs.results[0].summary, kErasedSomeMessage.arg(0).arg(2));
-    const QStringList lines = dialogs.results[0].details.split('\n');
-    ASSERT_EQ(lines.size(), 4) << dialogs.results[0].details.toStdString();
+    ASSERT_EQ(dialogs.results.size(), 2u);
+    EXPECT_EQ(dialogs.results[1].summary, kErasedSomeMessage.arg(0).arg(2));
+    const QStringList lines = dialogs.results[1].details.split('\n');
+    ASSERT_EQ(lines.size(), 4) << dialogs.results[1].details.toStdString();
     EXPECT_EQ(lines[0], kNotErasedHeading);
     EXPECT_TRUE(lines[1].startsWith(PathOf("loose") + ": verify failed")) << lines[1].toStdString();
     EXPECT_EQ(lines[2],
@@ -356,7 +355,7 @@ TEST_F(FreeSpace, IsLockedWhileAnEraseRunGoesOn) {
     EXPECT_TRUE(ranDuringRun);
     EXPECT_TRUE(wiped.empty());
     EXPECT_EQ(dialogs.confirmations, QStringList{kConfirmMessage});
-    EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
+    EXPECT_EQ(Summaries(), QStringList{kErasingCompleteMessage});
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(calls[0].verify);
 }

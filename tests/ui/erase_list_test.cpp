@@ -175,7 +175,7 @@ TEST(EraseList, OnlyTheTypeColumnTakesEdits) {
         EXPECT_FALSE(list.setData(list.index(0, kTypeColumn), QString::fromUtf8(other))) << other;
     }
     EXPECT_EQ(list.Row(0).Type, kFileType);
-    EXPECT_TRUE(list.setData(list.index(0, kTypeColumn), kFolderType));
+    EXPECT_TRUE(list.setData(list.index(0, kTypeColumn), kFolderType.text()));
     EXPECT_EQ(list.Row(0).Path, "/x");
     EXPECT_EQ(list.Row(0).Type, kFolderType);
     EXPECT_EQ(list.Row(0).Item.kind, erasure::TRowKind::kFolder);

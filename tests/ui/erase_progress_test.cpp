@@ -50,8 +50,13 @@ TEST_F(RunInWindow, ProgressReachesTheBoxAndCancelStopsBeforeTheNextRow) {
         EXPECT_TRUE(w.IsErasing());
         EXPECT_EQ(box->PathText(), first);
         EXPECT_EQ(box->ItemText(), QStringLiteral("Item 1 of 2"));
-        EXPECT_EQ(box->Position(), 42);
-        EXPECT_EQ(box->BytesText(), QStringLiteral("430.1 KiB of 2.0 MiB"));
+        // Military writes both files seven times: 14 MiB. Two passes and
+        // 42 % of the third of the first file are 2.42 MiB of them.
+        EXPECT_TRUE(QTest::qWaitFor([box] { return box->Position() == 17; }, 2000))
+            << box->Position();
+        EXPECT_EQ(box->PassText(), QStringLiteral("Pass 3 of 7"));
+        EXPECT_TRUE(box->BytesText().startsWith(QStringLiteral("2.4 MiB of 14.0 MiB written")))
+            << box->BytesText().toStdString();
         EXPECT_TRUE(box->ElapsedText().startsWith(QStringLiteral("Time elapsed: 0:00:")));
         // Locked while the run goes on: no command, no list change, no method change.
         dialogs.fileAnswers.push_back(QStringList{PathOf("third")});
@@ -135,8 +140,8 @@ TEST_P(CloseDuringRun, AsksAndClosesOnlyOnceTheRunStopped) {
         ASSERT_EQ(dialogs.results.size(), 1u);
         EXPECT_EQ(dialogs.results[0].summary, kErasingCancelledMessage.arg(0).arg(2));
     } else {
-        EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
-        EXPECT_TRUE(dialogs.results.empty());
+        EXPECT_EQ(Summaries(), QStringList{kErasingCompleteMessage});
+        EXPECT_TRUE(dialogs.informations.isEmpty());
     }
 }
 
@@ -299,7 +304,7 @@ TEST_F(RunInWindow, ADroppedNameThatIsNotUtf8KeepsItsBytes) {
 
     w.ActConvert->trigger();
 
-    EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
+    EXPECT_EQ(Summaries(), QStringList{kErasingCompleteMessage});
     EXPECT_NE(::access(real.c_str(), F_OK), 0);
     FILE* kept = std::fopen(decoy.c_str(), "r");
     ASSERT_NE(kept, nullptr);

@@ -68,8 +68,8 @@ TEST_P(EraseByMethod, FilesAndFoldersGoAndTheRowsStay) {
 
     w.ActConvert->trigger();
 
-    EXPECT_EQ(dialogs.informations, QStringList{kErasingCompleteMessage});
-    EXPECT_TRUE(dialogs.results.empty());
+    EXPECT_EQ(Summaries(), QStringList{kErasingCompleteMessage});
+    EXPECT_TRUE(dialogs.informations.isEmpty());
     EXPECT_FALSE(Exists(loose));
     EXPECT_FALSE(Exists(inner));
     EXPECT_FALSE(Exists(top));
@@ -216,7 +216,7 @@ TEST_F(EraseRun, HeaderClicksSortTheRowsAndTheRunFollows) {
 // another file.
 TEST_F(EraseRun, SwitchingTheMethodBetweenRunsTakesEffect) {
     TfrmWipe& w = Open();
-    for (const QString& method : {kNsaText, kMilitaryText, kStandardText}) {
+    for (const QString method : {kNsaText, kMilitaryText, kStandardText}) {
         w.actDelall->trigger();
         AddFiles({MakeFile("x")});
         ChooseMethod(w, method);
@@ -226,7 +226,7 @@ TEST_F(EraseRun, SwitchingTheMethodBetweenRunsTakesEffect) {
     EXPECT_EQ(calls[0].method, wmNSA);
     EXPECT_EQ(calls[1].method, wmMilitary);
     EXPECT_EQ(calls[2].method, wmStandard);
-    EXPECT_EQ(dialogs.informations, QStringList(3, kErasingCompleteMessage));
+    EXPECT_EQ(Summaries(), QStringList(3, kErasingCompleteMessage));
 }
 
 }  // namespace

@@ -2,15 +2,19 @@
 // question and message.
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QUrl>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ui/dialogs.h"
+#include "ui/run_census.h"
 
 namespace ui::testing {
 
@@ -36,6 +40,12 @@ class TFakeDialogs : public TDialogs {
         QString details;
     };
     std::vector<TResult> results;
+    // Every run's report as the result box got it; with saveReports, the
+    // box's Save Report... is chosen once for each, answered from
+    // reportTargets.
+    std::vector<TRunReport> reports;
+    bool saveReports = false;
+    std::deque<std::optional<TReportTarget>> reportTargets;
     std::vector<QUrl> openedUrls;
     int passwordQuestions = 0;
     QStringList damagedSettings;
@@ -47,6 +57,39 @@ class TFakeDialogs : public TDialogs {
         confirmations << text;
         return confirmAnswer;
     }
+    // An Erase Now confirmation: the figures as the box opens, and once the
+    // count is over (when waitForCount).
+    bool waitForCount = false;
+    // Runs while the question is open.
+    std::function<void()> duringConfirm;
+    struct TEraseConfirmation {
+        QString method;
+        QStringList rows;
+        QString figuresAtOnce;
+        QString figuresCounted;
+        TCensusFigures counted;
+    };
+    std::vector<TEraseConfirmation> eraseConfirmations;
+    bool ConfirmErase(QWidget*, const TEraseQuestion& question) override {
+        confirmations << question.text;
+        if (duringConfirm) duringConfirm();
+        TEraseConfirmation seen{question.method,
+                                question.rows,
+                                CensusText(question.method, question.census->Figures()),
+                                {},
+                                {}};
+        if (waitForCount) {
+            QElapsedTimer clock;
+            clock.start();
+            while (question.census->Figures().counting && clock.elapsed() < 20000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+        }
+        seen.counted = question.census->Figures();
+        seen.figuresCounted = CensusText(question.method, seen.counted);
+        eraseConfirmations.push_back(seen);
+        return confirmAnswer;
+    }
     void Error(QWidget*, const QString& text) override { errors << text; }
     bool AskStop(QWidget*, const QString& text) override {
         stopQuestions << text;
@@ -55,6 +98,12 @@ class TFakeDialogs : public TDialogs {
     void Result(QWidget*, const QString& summary, const QString& details) override {
         results.push_back({summary, details});
     }
+    void RunResult(QWidget* parent, const TRunReport& report) override {
+        results.push_back({report.Summary(), report.Details()});
+        reports.push_back(report);
+        if (saveReports) SaveReportAs(*this, parent, report);
+    }
+    std::optional<TReportTarget> AskReportFile(QWidget*) override { return Take(reportTargets); }
     bool OpenUrl(const QUrl& url) override {
         openedUrls.push_back(url);
         if (openUrlThrows) throw std::runtime_error("no browser");

@@ -71,9 +71,7 @@ TEST_F(Layout, MainWindowControlsSitWhereTheyBelong) {
 
     EXPECT_EQ(w.completeaction->count(), 3);
     EXPECT_EQ(w.completeaction->itemText(0), kStandardText);
-    EXPECT_EQ(w.completeaction->itemText(1),
-              "Military Standard \"DoD 5220.22-M\" (7 overwrite passes; very secure and very "
-              "slow)");
+    EXPECT_EQ(w.completeaction->itemText(1), kMilitaryText);
     EXPECT_EQ(w.completeaction->itemText(2), kNsaText);
     EXPECT_FALSE(w.completeaction->isEditable());
 }
@@ -82,7 +80,7 @@ TEST_F(Layout, MenusCarryTheirEntriesInOrder) {
     TfrmWipe& w = Open();
     QStringList bar;
     for (QAction* action : w.menuBar()->actions()) bar << action->text();
-    EXPECT_EQ(bar, (QStringList{"Files", "&Erase Now", "&Help"}));
+    EXPECT_EQ(bar, (QStringList{"&Files", "&Erase Now", "&Help"}));
     EXPECT_EQ(w.menuBar()->actions()[1], w.ActConvert);
 
     auto entries = [](QMenu* menu) {
@@ -95,10 +93,10 @@ TEST_F(Layout, MenusCarryTheirEntriesInOrder) {
     EXPECT_EQ(entries(w.mnuFile),
               (QStringList{"Add Files", "Add Folder", "-", "Delete Listing", "Delete Unselected",
                            "Delete All Listing", "-", "Verify after erasing", "Wipe Free Space...",
-                           "-", "Close"}));
+                           "Last Report...", "-", "Close"}));
     EXPECT_TRUE(w.actVerify->isCheckable());
     EXPECT_FALSE(w.actWipeFreeSpace->isCheckable());
-    EXPECT_EQ(entries(w.Help1), (QStringList{"Website...", "-", "About..."}));
+    EXPECT_EQ(entries(w.Help1), (QStringList{"Contents", "-", "Website...", "-", "About..."}));
     EXPECT_EQ(entries(w.PopupMenu),
               (QStringList{"Delete Listing", "Delete Unselected", "Delete All Listing"}));
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -83,6 +84,7 @@ class WindowTest : public ::testing::Test {
                                 const TWipeOptions& options, TWipeReport& report) {
             calls.push_back({SelectedMethod(flags), path, options.verify});
             if (duringDispatch) duringDispatch(onWipe);
+            if (duringFile) duringFile(path, onWipe, options);
             return shred::WipeFile(flags, path, onWipe, onPass, options, report);
         };
         setup.freeSpaceWipe = freeSpaceWipe;
@@ -90,12 +92,18 @@ class WindowTest : public ::testing::Test {
         return *window;
     }
 
-    // The first dispatch reports 42 % and then waits at the gate.
+    // The first dispatch reports 42 % (and in bytes, 42 % of its third
+    // pass of seven) and then waits at the gate.
     void HoldFirstFile() {
-        duringDispatch = [this](const TWipeProgressEvent& onWipe) {
+        duringFile = [this](const std::string& path, const TWipeProgressEvent& onWipe,
+                            const TWipeOptions& options) {
             if (calls.size() != 1) return;
             bool cancel = false;
             onWipe(42, cancel);
+            if (options.onBytes) {
+                const int64_t size = QFileInfo(QFile::decodeName(path.c_str())).size();
+                options.onBytes(3, 7, size * 42 / 100, size);
+            }
             gate.Arrive();
         };
     }
@@ -103,8 +111,11 @@ class WindowTest : public ::testing::Test {
     // Runs check on this thread while the worker waits at the gate, after
     // what the worker sent before it got there has arrived; then lets the
     // worker go on.
+    // A timer of 1 ms, not 0: a zero timer is a posted event, and the events
+    // the worker posts after the pass over posted events began would wait
+    // until that pass is over.
     void DuringRun(std::function<void()> check) {
-        QTimer::singleShot(0, [this, check = std::move(check)] {
+        QTimer::singleShot(1, [this, check = std::move(check)] {
             struct TLetGo {
                 TGate& gate;
                 ~TLetGo() { gate.Release(); }
@@ -160,6 +171,12 @@ class WindowTest : public ::testing::Test {
         for (const QModelIndex& index : rows) paths << window->EraseList().Row(index.row()).Path;
         return paths;
     }
+    // The first lines of every result box, in order.
+    QStringList Summaries() const {
+        QStringList summaries;
+        for (const auto& result : dialogs.results) summaries << result.summary;
+        return summaries;
+    }
     QStringList Paths() {
         QStringList paths;
         for (int row = 0; row < window->EraseList().RowCount(); ++row) {
@@ -174,6 +191,10 @@ class WindowTest : public ::testing::Test {
     // Runs inside every dispatch call, on the run's worker thread, before
     // the file is shredded.
     std::function<void(const TWipeProgressEvent& onWipe)> duringDispatch;
+    // The same, with the file's path and options.
+    std::function<void(const std::string& path, const TWipeProgressEvent& onWipe,
+                       const TWipeOptions& options)>
+        duringFile;
     // The free-space wipe the window calls; empty: the engine's.
     TFreeSpaceWipe freeSpaceWipe;
     TGate gate;
