@@ -44,7 +44,8 @@ bool SetDamagedFileAside(const std::string& path, const QString& stamp, std::str
 
 QString DamagedSettingsText(const QString& path, const QString& error) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "Texts",
                "The settings file %1 is damaged:\n%2\n\n"
                "Set it aside (renamed %3.damaged-<date>-<time> beside it) and start "
                "a fresh one, or go on without keeping settings this time?")
@@ -52,7 +53,8 @@ QString DamagedSettingsText(const QString& path, const QString& error) {
 }
 
 QString SettingsErrorText(const QString& path, const QString& error) {
-    return QStringLiteral("The settings file %1 cannot be used:\n%2").arg(path, error);
+    return QCoreApplication::translate("Texts", "The settings file %1 cannot be used:\n%2")
+        .arg(path, error);
 }
 
 }  // namespace ui

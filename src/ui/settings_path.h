@@ -5,6 +5,8 @@
 #include <QString>
 #include <string>
 
+#include "ui/texts.h"
+
 namespace ui {
 
 // The settings file to use now: "options.dat" in programFolder when it
@@ -27,8 +29,11 @@ bool SetDamagedFileAside(const std::string& path, const QString& stamp, std::str
                          QString& why);
 
 // Texts of the damaged-file question.
-inline const QString kStartFreshSettings = QStringLiteral("Set Aside and Start Afresh");
-inline const QString kGoOnWithoutSettings = QStringLiteral("Go On Without Settings");
+inline constexpr TText kStartFreshSettings{
+    QT_TRANSLATE_NOOP("Texts", "Set Aside and Start Afresh")};
+inline constexpr TText kGoOnWithoutSettings{QT_TRANSLATE_NOOP("Texts", "Go On Without Settings")};
+// Why a damaged file stays where it is: "cannot set it aside: REASON".
+inline constexpr TText kCannotSetAside{QT_TRANSLATE_NOOP("Texts", "cannot set it aside: ")};
 // "The settings file PATH is damaged: ERROR ..." with the two choices.
 QString DamagedSettingsText(const QString& path, const QString& error);
 // An error of the settings file at start-up or at close, with its path.

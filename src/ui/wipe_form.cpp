@@ -420,7 +420,7 @@ void TfrmWipe::OfferFreshSettings(const std::string& path, const QString& error)
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (!SetDamagedFileAside(path, stamp, aside, why)) {
         dialogs_.Error(this,
-                       SettingsErrorText(shown, QStringLiteral("cannot set it aside: ") + why));
+                       SettingsErrorText(shown, kCannotSetAside.text() + why));
         return;
     }
     try {

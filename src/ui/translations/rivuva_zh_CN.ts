@@ -210,6 +210,34 @@ Stop it and close? Everything written so far is released.</source>
         <translation>剩余空间擦除仍在进行。
 停止并关闭吗？目前写入的一切都会被释放。</translation>
     </message>
+    <message>
+        <source>The settings file %1 is damaged:
+%2
+
+Set it aside (renamed %3.damaged-&lt;date&gt;-&lt;time&gt; beside it) and start a fresh one, or go on without keeping settings this time?</source>
+        <translation>设置文件 %1 已损坏：
+%2
+
+要把它放到一旁（在原处改名为 %3.damaged-&lt;日期&gt;-&lt;时间&gt;）并新建一个，还是这次不保存设置继续？</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be used:
+%2</source>
+        <translation>设置文件 %1 无法使用：
+%2</translation>
+    </message>
+    <message>
+        <source>Set Aside and Start Afresh</source>
+        <translation>放到一旁并新建</translation>
+    </message>
+    <message>
+        <source>Go On Without Settings</source>
+        <translation>不保存设置继续</translation>
+    </message>
+    <message>
+        <source>cannot set it aside: </source>
+        <translation>无法把它放到一旁：</translation>
+    </message>
 </context>
 <context>
     <name>ui::TEraseList</name>
