@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "erase/progress_meter.h"
+#include "erase/row_check.h"
 #include "platform/attributes.h"
 #include "platform/directory.h"
 #include "platform/entry.h"
@@ -24,23 +25,9 @@ namespace {
 using Clock = std::chrono::system_clock;
 
 constexpr const char* kFolderWouldStay = "would stay: entries in it would be left";
-constexpr const char* kNotFoundReason = "no such file or folder";
 
 bool IsDotEntry(const std::string& name) {
     return name == "." || name == "..";
-}
-
-TEntryKind KindOf(platform::EntryKind kind) {
-    switch (kind) {
-        case platform::EntryKind::kDirectory:
-            return TEntryKind::kFolder;
-        case platform::EntryKind::kSymlink:
-            return TEntryKind::kLink;
-        case platform::EntryKind::kOther:
-            return TEntryKind::kOther;
-        default:
-            return TEntryKind::kFile;
-    }
 }
 
 class TDryRun {
@@ -67,31 +54,13 @@ class TDryRun {
     }
 
     void Decide() {
-        if (StopRequested()) return Finish(TVerdict::kStopped, shred::kNotErasedStopped);
-        if (const std::optional<std::string> refusal = shred::RefusedOperand(row_.path)) {
-            return Finish(TVerdict::kNotErased, *refusal);
-        }
-        uint32_t error = 0;
-        const platform::HeldEntry entry = platform::HeldEntry::Hold(row_.path, error);
-        // Decided as EraseRow decides, in its words.
-        if (!entry.IsHeld()) {
-            if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) {
-                return Finish(TVerdict::kNotFound, kNotFoundReason);
-            }
-            return Finish(TVerdict::kNotErased, platform::ErrorText(error));
-        }
-        const TIdentity identity{entry.Status().device, entry.Status().inode, entry.Status().birth};
-        if (row_.listed && (!row_.seen || *row_.seen != identity)) {
-            return Finish(TVerdict::kChanged, VerdictText(TVerdict::kChanged));
+        platform::HeldEntry entry;
+        if (const std::optional<TRowRefusal> refusal = CheckRow(row_, options_, entry)) {
+            outcome_.folder = refusal->folder;
+            return Finish(refusal->verdict, refusal->reason);
         }
         const bool folder = entry.Kind() == platform::EntryKind::kDirectory;
         outcome_.folder = folder;
-        if (folder && row_.kind == TRowKind::kFile) {
-            return Finish(TVerdict::kNotErased, "listed as a file, but it is a folder");
-        }
-        if (!folder && row_.kind == TRowKind::kFolder) {
-            return Finish(TVerdict::kNotErased, "listed as a folder, but it is not one");
-        }
         if (folder) return CheckFolderRow();
         const TEntry done = CheckFile(row_.path, row_.path);
         Finish(done.verdict, done.reason);
@@ -106,8 +75,8 @@ class TDryRun {
         TWipeReport report;
         shred::TTarget target(options_.wipe, &report);
         const uint32_t code = target.Hold(name);
-        entry.kind =
-            KindOf(target.Entry().IsHeld() ? target.Entry().Kind() : platform::EntryKind::kOther);
+        entry.kind = EntryKindOf(target.Entry().IsHeld() ? target.Entry().Kind()
+                                                         : platform::EntryKind::kOther);
         if (code == platform::kErrorCantResolve) {
             entry.kind = TEntryKind::kLink;  // removed as a name only
         } else if (code != platform::kErrorSuccess) {

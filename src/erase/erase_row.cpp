@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "erase/row_check.h"
 #include "platform/attributes.h"
 #include "platform/directory.h"
 #include "platform/entry.h"
@@ -22,25 +23,6 @@ namespace {
 using Clock = std::chrono::system_clock;
 
 constexpr const char* kChangedReason = "changed since it was listed";
-constexpr const char* kNotFoundReason = "no such file or folder";
-
-TEntryKind EntryKindOf(platform::EntryKind kind) {
-    switch (kind) {
-        case platform::EntryKind::kDirectory:
-            return TEntryKind::kFolder;
-        case platform::EntryKind::kSymlink:
-            return TEntryKind::kLink;
-        case platform::EntryKind::kOther:
-            return TEntryKind::kOther;
-        default:
-            return TEntryKind::kFile;
-    }
-}
-
-TIdentity IdentityOf(const platform::HeldEntry& entry) {
-    return {entry.Status().device, entry.Status().inode, entry.Status().birth};
-}
-
 class TRowEraser {
   public:
     TRowEraser(const TRow& row, const TEraseOptions& options, TEraseHandler& handler)
@@ -83,30 +65,13 @@ class TRowEraser {
     }
 
     void Decide() {
-        if (StopRequested()) return Finish(TVerdict::kStopped, shred::kNotErasedStopped);
-        if (const std::optional<std::string> refusal = shred::RefusedOperand(row_.path)) {
-            return Finish(TVerdict::kNotErased, *refusal);
-        }
-        uint32_t error = 0;
-        const platform::HeldEntry entry = platform::HeldEntry::Hold(row_.path, error);
-        if (!entry.IsHeld()) {
-            // A missing folder part leads nowhere as much as a missing name.
-            if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) {
-                return Finish(TVerdict::kNotFound, kNotFoundReason);
-            }
-            return Finish(TVerdict::kNotErased, platform::ErrorText(error));
-        }
-        if (row_.listed && (!row_.seen || *row_.seen != IdentityOf(entry))) {
-            return Finish(TVerdict::kChanged, kChangedReason);
+        platform::HeldEntry entry;
+        if (const std::optional<TRowRefusal> refusal = CheckRow(row_, options_, entry)) {
+            outcome_.folder = refusal->folder;
+            return Finish(refusal->verdict, refusal->reason);
         }
         const bool folder = entry.Kind() == platform::EntryKind::kDirectory;
         outcome_.folder = folder;
-        if (folder && row_.kind == TRowKind::kFile) {
-            return Finish(TVerdict::kNotErased, "listed as a file, but it is a folder");
-        }
-        if (!folder && row_.kind == TRowKind::kFolder) {
-            return Finish(TVerdict::kNotErased, "listed as a folder, but it is not one");
-        }
         if (folder) return EraseFolder(IdentityOf(entry));
         EraseFile(entry);
     }
