@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "erase/progress_meter.h"
 #include "erase/row_check.h"
 #include "platform/attributes.h"
 #include "platform/directory.h"
@@ -130,18 +131,6 @@ class TRowEraser {
             entry.passes = options_.method == wmStandard ? passesDone_ : 0;
         }
         return entry;
-    }
-
-    static int32_t PassesOf(TWipingMethod method) {
-        switch (method) {
-            case wmStandard:
-                return 3;
-            case wmMilitary:
-                return 7;
-            case wmNSA:
-                return 1;
-        }
-        return 0;
     }
 
     void Count(const TEntry& entry) {
