@@ -167,11 +167,13 @@ class TDryRun {
         uint32_t error = 0;
         const platform::HeldFolder root = platform::HeldFolder::Hold(row_.path, error);
         if (!root.IsHeld()) return Finish(TVerdict::kNotErased, platform::ErrorText(error));
-        platform::CurrentDirectoryGuard back;
-        if (!root.Enter(&error)) return Finish(TVerdict::kNotErased, platform::ErrorText(error));
-        // Entries are named by full path, as an erase names them.
+        // Entries are named by full path, as an erase names them: a relative
+        // row is made full before the folder is entered, which changes what
+        // it is relative to.
         const std::string path =
             row_.path.front() == '/' ? row_.path : platform::FullPath(row_.path);
+        platform::CurrentDirectoryGuard back;
+        if (!root.Enter(&error)) return Finish(TVerdict::kNotErased, platform::ErrorText(error));
         std::vector<TFrame> frames;
         frames.push_back(TFrame{path, root.Identity(), {}, 0, false, Clock::now()});
         if (!List(frames.back())) return Finish(TVerdict::kNotErased, kFolderWouldStay);

@@ -436,6 +436,16 @@ TEST_F(ShredRecordTest, ADryRunTouchesNothingAndSaysWhatWouldGo) {
     EXPECT_EQ(Run({"--dry-run", "-f", "-v", "-m", "standard", file}), kExitAllErased);
     EXPECT_EQ(out_.str().rfind(file + ": would erase\n", 0), 0u) << out_.str();
     EXPECT_EQ(snapshot(), before);
+
+    // A relative folder operand names its entries from where the run started,
+    // not from inside the folder it walks.
+    const fs::path started = fs::current_path();
+    fs::current_path(dir_);
+    const int relative = Run({"--dry-run", "-v", "tree"});
+    fs::current_path(started);
+    EXPECT_EQ(relative, kExitAllErased);
+    EXPECT_NE(out_.str().find(tree + "/sub/b: would erase\n"), std::string::npos) << out_.str();
+    EXPECT_EQ(snapshot(), before);
 }
 
 // Names from a stream, combined with operands: each erased as it is read,
