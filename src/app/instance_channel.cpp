@@ -1,6 +1,7 @@
 #include "app/instance_channel.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -10,9 +11,16 @@ namespace app {
 
 QString InstanceSocketPath() {
     // Qt makes sure the runtime folder belongs to the user and is closed to
-    // everyone else, and makes a private one when the session has none.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
+    // everyone else, and makes a private one when the session has none; it
+    // gives nothing when the folder it would use is someone else's. Never a
+    // shared folder such as /tmp instead: another user could take the name
+    // first, answer in the window's place and learn every path sent to it.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) return {};
+    const QFileInfo info(folder);
+    const QFile::Permissions shared = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    if (!info.isDir() || info.isSymLink() || (info.permissions() & shared)) return {};
     return folder + QStringLiteral("/rivuva-window");
 }
 

@@ -21,7 +21,8 @@ inline constexpr char kInstanceMagic[] = "rivuva-paths-1\n";
 // A message larger than this is dropped: no list needs it.
 inline constexpr qint64 kMaxMessageBytes = 64LL * 1024 * 1024;
 
-// The socket of this user's window.
+// The socket of this user's window, in the user's private runtime folder;
+// empty when there is none, and then every start opens a window of its own.
 QString InstanceSocketPath();
 
 QByteArray EncodePaths(const std::vector<std::string>& paths);

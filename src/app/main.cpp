@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     translations.Load(QLocale::system());
 
     const QString socketPath = app::InstanceSocketPath();
-    if (app::SendToRunningInstance(socketPath, arguments.paths)) return 0;
+    if (!socketPath.isEmpty() && app::SendToRunningInstance(socketPath, arguments.paths)) return 0;
 
     ui::TQtDialogs dialogs;
     ui::TfrmWipe frmWipe(dialogs);
@@ -47,7 +47,10 @@ int main(int argc, char** argv) {
     QObject::connect(
         &server, &app::TInstanceServer::PathsArrived, &frmWipe,
         [&frmWipe](const std::vector<std::string>& paths) { frmWipe.ListPathsFromOutside(paths); });
-    if (!server.Listen(socketPath)) {
+    if (socketPath.isEmpty()) {
+        std::fprintf(stderr,
+                     "rivuva: no private runtime folder; other starts open windows of their own\n");
+    } else if (!server.Listen(socketPath)) {
         std::fprintf(stderr, "rivuva: %s: other starts open windows of their own\n",
                      qPrintable(socketPath));
     }

@@ -1,9 +1,13 @@
 // Paths from outside the window's dialogs: the command line, a second start
 // handing its paths to the running window over the local socket.
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
 #include "app/arguments.h"
 #include "app/instance_channel.h"
@@ -80,6 +84,25 @@ TEST(InstanceSocket, LivesInTheUsersOwnFolder) {
     EXPECT_TRUE(folder.isDir());
     EXPECT_FALSE(folder.permissions() &
                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+// Another user's runtime folder (handed over through the environment, as a
+// careless sudo does) is no place for the socket, and neither is a shared
+// folder in its stead: no socket at all, every start opens its own window.
+TEST(InstanceSocket, NoneWhenTheRuntimeFolderIsNotTheUsersOwn) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(folder.path()).constData(), 65534, 65534), 0);
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
+    const QString path = app::InstanceSocketPath();
+    if (before.isNull()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        qputenv("XDG_RUNTIME_DIR", before);
+    }
+    EXPECT_TRUE(path.isEmpty()) << path.toStdString();
 }
 
 class Outside : public WindowTest {
