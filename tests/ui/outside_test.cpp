@@ -87,9 +87,10 @@ TEST(InstanceSocket, LivesInTheUsersOwnFolder) {
 }
 
 // Another user's runtime folder (handed over through the environment, as a
-// careless sudo does) is no place for the socket, and neither is a shared
-// folder in its stead: no socket at all, every start opens its own window.
-TEST(InstanceSocket, NoneWhenTheRuntimeFolderIsNotTheUsersOwn) {
+// careless sudo does) is no place for the socket: it goes to a private
+// folder of the user's own, or there is none and every start opens its own
+// window.
+TEST(InstanceSocket, NeverInAnotherUsersRuntimeFolder) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -102,7 +103,12 @@ TEST(InstanceSocket, NoneWhenTheRuntimeFolderIsNotTheUsersOwn) {
     } else {
         qputenv("XDG_RUNTIME_DIR", before);
     }
-    EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+    if (path.isEmpty()) return;
+    EXPECT_FALSE(path.startsWith(folder.path())) << path.toStdString();
+    const QFileInfo chosen(QFileInfo(path).path());
+    EXPECT_EQ(chosen.ownerId(), geteuid());
+    EXPECT_FALSE(chosen.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                         QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
 }
 
 class Outside : public WindowTest {
