@@ -157,8 +157,8 @@ std::string LeftText(int32_t code) {
 }
 
 // The passes over a held file, each flushed to the disk before the next,
-// through a handle that stays open in file for the cut that follows. Returns 0, 11, 19, 1223 or
-// 1224.
+// through a handle that stays open in file for the cut that follows.
+// Returns 0, 11, 19, 1223 or 1224.
 int32_t OverwriteHeld(TTarget& target, const TWipeProgressEvent& onProgress, bool& cancel,
                       platform::File& file) {
     cancel = false;
