@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "platform/attributes.h"
 #include "platform/errors.h"
@@ -155,8 +156,9 @@ std::string LeftText(int32_t code) {
     }
 }
 
-// The passes over a held file through a write-through handle, which stays
-// open in file for the cut that follows. Returns 0, 11, 19, 1223 or 1224.
+// The passes over a held file, each flushed to the disk before the next,
+// through a handle that stays open in file for the cut that follows.
+// Returns 0, 11, 19, 1223 or 1224.
 int32_t OverwriteHeld(TTarget& target, const TWipeProgressEvent& onProgress, bool& cancel,
                       platform::File& file) {
     cancel = false;
@@ -168,10 +170,21 @@ int32_t OverwriteHeld(TTarget& target, const TWipeProgressEvent& onProgress, boo
         return kSevenPassIoFailed;
     }
     const int64_t size = target.Entry().Status().size;
-    // Write-through, so every chunk reaches the device as it is written; the
-    // flush that ends every pass covers what the device itself still caches.
-    file = target.Entry().OpenForIo(platform::FileAccess::kWrite, platform::kFileFlagWriteThrough,
-                                    error);
+    // Every pass is on the disk before the next one starts, and that is the
+    // one promise the method makes. The flush that ends every pass (fdatasync)
+    // keeps it on a plain handle: it returns only once every page of the file
+    // written so far is on the device and the device's own cache is flushed,
+    // and it reports a failed write-back of any of them as its own failure.
+    // The next pass writes nothing before it returns, so no pass can be
+    // folded into the next one in the page cache. A write-through handle
+    // (O_DSYNC) promises the same at the end of the pass and nothing more
+    // that the method needs; it only added a flush of the device after every
+    // 256 KiB chunk, some 2,000 flushes a pass for 512 MiB, which a loop
+    // device or a network disk turns into one fsync of its backing store
+    // each. Chunks, their size, the callbacks and the cancel checks stay
+    // exactly as they were; what a cancel or failure leaves mid-pass reaches
+    // the disk with the ordinary write-back instead of at once.
+    file = target.Entry().OpenForIo(platform::FileAccess::kWrite, platform::kFileFlagNone, error);
     if (!file.IsOpen()) {
         target.NotErased("cannot open the file for writing", error);
         return kSevenPassIoFailed;
@@ -184,8 +197,13 @@ int32_t OverwriteHeld(TTarget& target, const TWipeProgressEvent& onProgress, boo
         }
         if (code == kSevenPassDone) target.CheckOverwritePlace(file);
         return code;
+    } catch (const std::exception& raised) {
+        // An error raised by a callback ends the run like a failed write, and
+        // its text says why the file is left.
+        target.NotErased(std::string("cannot overwrite the file: ") + raised.what());
+        return kSevenPassIoFailed;
     } catch (...) {
-        // An error raised by a callback ends the run like a failed write.
+        target.NotErased("cannot overwrite the file: a progress callback raised an unknown error");
         return kSevenPassIoFailed;
     }
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/directory.h"
 #include "platform/errors.h"
 #include "platform/seams.h"
+#include "shred/dispatch.h"
 #include "shred_test_support.h"
 
 namespace shred::testing {
@@ -145,6 +148,59 @@ TEST_F(SevenPassTest, FailedWriteOrFlushGives19AndKeepsWhatWasWritten) {
         ASSERT_EQ(content.size(), size);
         EXPECT_TRUE(AllBytesAre(content.substr(0, c.ffBytes), 0xFF));
         EXPECT_EQ(content.substr(c.ffBytes), original.substr(c.ffBytes));
+        fs::remove(left);
+    }
+}
+
+// An error raised by a progress or a bytes callback ends the run like a
+// failed write: the file stays under its random name with what was written,
+// and the report names the cause, the exception's own text included.
+TEST_F(SevenPassTest, AnErrorRaisedByACallbackReachesTheReport) {
+    struct Case {
+        const char* name;
+        bool fromProgress;  // else from onBytes
+        int raiseAtCall;    // both come once the first chunk of pass 1 is written
+        bool standardError;
+        const char* cause;
+    };
+    const size_t size = 600000;
+    for (const Case& c :
+         {Case{"progress, runtime_error", true, 2, true,
+               "cannot overwrite the file: the meter broke down"},
+          Case{"bytes, runtime_error", false, 1, true,
+               "cannot overwrite the file: the meter broke down"},
+          Case{"progress, not a standard exception", true, 2, false,
+               "cannot overwrite the file: a progress callback raised an unknown error"}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Path("victim");
+        const std::string original = SampleContent(size);
+        WriteFile(file, original);
+        int calls = 0;
+        const auto raise = [&calls, &c] {
+            if (++calls < c.raiseAtCall) return;
+            if (c.standardError) throw std::runtime_error("the meter broke down");
+            throw 42;
+        };
+        TWipeProgressEvent onProgress;
+        TWipeOptions options;
+        if (c.fromProgress) {
+            onProgress = [&raise](int32_t, bool&) { raise(); };
+        } else {
+            options.onBytes = [&raise](int32_t, int32_t, int64_t, int64_t) { raise(); };
+        }
+        TMethodFlags military;
+        TWipeReport report;
+        EXPECT_FALSE(WipeFile(military, file.string(), onProgress, nullptr, options, report));
+        EXPECT_FALSE(report.erased);
+        EXPECT_EQ(report.cause, c.cause);
+
+        const fs::path left = OnlyEntry(dir_);
+        EXPECT_TRUE(IsWipeName(left.filename().string()));
+        EXPECT_EQ(report.leftAs, left.string());
+        const std::string content = ReadFile(left);
+        ASSERT_EQ(content.size(), size);
+        EXPECT_TRUE(AllBytesAre(content.substr(0, kSevenPassChunkSize), 0xFF));
+        EXPECT_EQ(content.substr(kSevenPassChunkSize), original.substr(kSevenPassChunkSize));
         fs::remove(left);
     }
 }
