@@ -50,7 +50,8 @@ inline constexpr TText kStandardHint{QT_TRANSLATE_NOOP(
 inline constexpr TText kMilitaryHint{QT_TRANSLATE_NOOP(
     "Texts",
     "Renames the file twenty times to random names, overwrites it seven times (FF, 00, FF, 00, "
-    "FF, 00, F6) through a write-through handle, cuts it to zero length and deletes it.")};
+    "FF, 00, F6), each pass on the disk before the next, cuts it to zero length and deletes "
+    "it.")};
 inline constexpr TText kNsaHint{QT_TRANSLATE_NOOP(
     "Texts",
     "Replaces the content in place, once, with its AES-192 encryption under a key made from a "

@@ -107,8 +107,8 @@
         <translation>用全零、全一和随机字节将整个文件覆写三遍，每遍都写入磁盘，然后删除文件。</translation>
     </message>
     <message>
-        <source>Renames the file twenty times to random names, overwrites it seven times (FF, 00, FF, 00, FF, 00, F6) through a write-through handle, cuts it to zero length and deletes it.</source>
-        <translation>将文件随机重命名二十次，通过直写句柄覆写七遍（FF、00、FF、00、FF、00、F6），截断为零长度并删除。</translation>
+        <source>Renames the file twenty times to random names, overwrites it seven times (FF, 00, FF, 00, FF, 00, F6), each pass on the disk before the next, cuts it to zero length and deletes it.</source>
+        <translation>将文件随机重命名二十次，覆写七遍（FF、00、FF、00、FF、00、F6），每遍写入磁盘后才开始下一遍，截断为零长度并删除。</translation>
     </message>
     <message>
         <source>Replaces the content in place, once, with its AES-192 encryption under a key made from a fresh random salt, then deletes the file. One pass: the quickest method.</source>
