@@ -28,6 +28,10 @@ std::string DescribeErasedWithWarning(const std::string& warning) {
     return "erased, but " + warning;
 }
 
+std::string DescribeWarning(const std::string& warning, bool erased) {
+    return erased ? DescribeErasedWithWarning(warning) : warning;
+}
+
 std::string SizeText(uint64_t bytes) {
     static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB"};
     if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");

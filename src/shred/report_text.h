@@ -25,6 +25,9 @@ std::string DescribeNotErased(const TWipeReport& report);
 
 // The line about a file that was erased but carries a warning.
 std::string DescribeErasedWithWarning(const std::string& warning);
+// The line about a warning on a file, erased or not: a file that stays is
+// warned of in the warning's own words.
+std::string DescribeWarning(const std::string& warning, bool erased);
 
 // "1.5 GiB", "512 bytes": a size for a report line.
 std::string SizeText(uint64_t bytes);

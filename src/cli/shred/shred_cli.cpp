@@ -285,14 +285,16 @@ void TReportLines::Note(const std::string& path, const std::string& text) {
     err_ << kProgram << ": " << Printable(path) << ": " << Printable(text) << '\n';
 }
 
-void TReportLines::Warning(const std::string& path, const std::string& warning) {
+void TReportLines::Warning(const std::string& path, const std::string& warning, bool erased) {
     ++warnings_;
     err_ << kProgram << ": " << Printable(path) << ": "
-         << Printable(shred::DescribeErasedWithWarning(warning)) << '\n';
+         << Printable(shred::DescribeWarning(warning, erased)) << '\n';
 }
 
 void ReportEntry(const erasure::TEntry& entry, TReportLines& lines) {
-    for (const std::string& warning : entry.warnings) lines.Warning(entry.path, warning);
+    for (const std::string& warning : entry.warnings) {
+        lines.Warning(entry.path, warning, Erased(entry.verdict));
+    }
     if (!Erased(entry.verdict)) lines.Failure(entry.path, entry.reason);
 }
 
