@@ -34,16 +34,11 @@ bool Erased(erasure::TVerdict verdict) {
 
 // "120 MiB/s", "1.5 MiB/s", "640 bytes/s"
 std::string RateText(uint64_t bytesPerSecond) {
-    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
     if (bytesPerSecond < 1024) return std::to_string(bytesPerSecond) + " bytes/s";
-    double value = static_cast<double>(bytesPerSecond) / 1024.0;
-    size_t unit = 0;
-    while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
-        value /= 1024.0;
-        ++unit;
-    }
+    const shred::TScaledBytes scaled = shred::ScaleBytes(bytesPerSecond, 4);
     char text[32];
-    std::snprintf(text, sizeof text, value < 10.0 ? "%.1f %s/s" : "%.0f %s/s", value, kUnits[unit]);
+    std::snprintf(text, sizeof text, scaled.value < 10.0 ? "%.1f %s/s" : "%.0f %s/s", scaled.value,
+                  scaled.unit);
     return text;
 }
 
