@@ -112,10 +112,12 @@ class TRowEraser {
             if (report.cause.empty()) report.cause = error.what();
         } catch (...) {
             report.erased = false;
-            if (report.cause.empty()) report.cause = "could not be erased";
+            if (report.cause.empty()) report.cause = "could not be erased: unexpected error";
         }
         entry.ended = Clock::now();
         entry.leftAs = report.leftAs;
+        // A file that stays writable is warned of whatever became of it.
+        if (!report.modeNotRestored.empty()) entry.warnings.push_back(report.modeNotRestored);
         if (report.erased) {
             if (!report.warning.empty()) entry.warnings.push_back(report.warning);
             entry.verdict =

@@ -222,8 +222,8 @@ bool HeldEntry::Refresh(uint32_t* error) {
     struct statx sx {};
     if (::statx(self_.Get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 &&
         (sx.stx_mask & STATX_BTIME) != 0) {
-        status_.birth = static_cast<uint64_t>(sx.stx_btime.tv_sec) * 1000000000u +
-                        sx.stx_btime.tv_nsec;
+        status_.birth =
+            static_cast<uint64_t>(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
     }
     return true;
 }
@@ -253,6 +253,9 @@ bool HeldEntry::RestoreMode(uint32_t mode, uint32_t* error) {
     if (status_.kind == EntryKind::kSymlink) return true;
     const mode_t wanted = static_cast<mode_t>(mode & 07777);
     if (wanted == (status_.mode & 07777)) return true;
+    if (const int refused = seams::BeforeModeChange(Path(), wanted); refused != 0) {
+        return Fail(error, ErrorCodeFromErrno(refused));
+    }
     if (::fchmodat(AT_FDCWD, ProcPathOf(self_.Get()).c_str(), wanted, 0) != 0) {
         return Fail(error, errno == ENOENT ? kErrorCannotReopen : ErrorCodeFromErrno(errno));
     }

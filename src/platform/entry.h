@@ -52,7 +52,6 @@ class HeldEntry {
     // the entry has now: the path a report shows.
     std::string Path() const { return directoryPart_ + name_; }
     const std::string& Name() const { return name_; }
-    const std::string& DirectoryPart() const { return directoryPart_; }
 
     // Attribute word of the entry as held (attributes.h).
     uint32_t Attributes() const;

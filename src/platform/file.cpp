@@ -140,12 +140,16 @@ int64_t File::ReadAt(int64_t offset, void* buffer, size_t count) {
 }
 
 int64_t File::Write(const void* buffer, size_t count) {
-    const uint32_t seam = seams::BeforeWrite(path_, Position(), count);
-    if (seam == seams::kPretendWritten) {
-        if (::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) < 0) return -1;
-        return static_cast<int64_t>(count);
+    // The position is asked for only when a test hook wants it: a write
+    // costs no extra system call otherwise.
+    if (seams::HasWriteHook()) {
+        const uint32_t seam = seams::BeforeWrite(path_, Position(), count);
+        if (seam == seams::kPretendWritten) {
+            if (::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) < 0) return -1;
+            return static_cast<int64_t>(count);
+        }
+        if (seam != 0) return FailWith(seam);
     }
-    if (seam != 0) return FailWith(seam);
     const auto* in = static_cast<const char*>(buffer);
     return TransferAll(count, lastError_,
                        [&](size_t done) { return ::write(fd_, in + done, count - done); });

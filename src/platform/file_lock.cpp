@@ -1,6 +1,5 @@
 #include "platform/file_lock.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -89,18 +88,6 @@ bool RemoveUnlockedFile(const std::string& path) {
     // Held locked while it goes, so no writer can take it up meanwhile; the
     // name must still be this file, not one renamed into its place.
     return IsNamedBy(file, path) && ::unlink(path.c_str()) == 0;
-}
-
-std::vector<std::string> ListDirectory(const std::string& directory) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(directory.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
 }
 
 void SyncDirectory(const std::string& directory) {

@@ -37,10 +37,6 @@ bool IsNamedBy(const File& file, const std::string& path);
 // false when it was left (locked, not a regular file, or gone).
 bool RemoveUnlockedFile(const std::string& path);
 
-// Names of the entries of a folder, "." and ".." left out; empty when it
-// cannot be read.
-std::vector<std::string> ListDirectory(const std::string& directory);
-
 // Forces a folder's entries (a finished rename, a removal) to the disk.
 void SyncDirectory(const std::string& directory);
 

@@ -240,4 +240,27 @@ bool SubEntryIs(const std::string& name, uint64_t inode) {
     return ::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == inode;
 }
 
+bool NamesIn(int folderFd, std::vector<std::string>& names, uint32_t* error) {
+    names.clear();
+    // A description of its own: the caller's descriptor keeps its offset.
+    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FailErrno(error);
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const int saved = errno;
+        ::close(fd);
+        return FailErrno(error, saved);
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    const int ended = errno;
+    ::closedir(dir);
+    return ended == 0 || FailErrno(error, ended);
+}
+
 }  // namespace platform

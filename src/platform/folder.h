@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/attributes.h"
 #include "platform/descriptor.h"
@@ -109,5 +110,10 @@ bool RemoveSubFolder(const std::string& name, const FolderIdentity& expected,
 
 // Whether the current directory holds an entry of that name with that inode.
 bool SubEntryIs(const std::string& name, uint64_t inode);
+
+// Every name in the folder held by folderFd (a plain or a path-only
+// descriptor, left as it is) but "." and "..", in the file system's order;
+// false with the error when it cannot be read.
+bool NamesIn(int folderFd, std::vector<std::string>& names, uint32_t* error = nullptr);
 
 }  // namespace platform

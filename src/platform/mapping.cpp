@@ -53,8 +53,7 @@ FileMapping::~FileMapping() {
 FileMapping::FileMapping(FileMapping&& other) noexcept
     : file_(std::move(other.file_)),
       memoryFd_(std::exchange(other.memoryFd_, -1)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      readOnly_(other.readOnly_) {}
+      capacity_(std::exchange(other.capacity_, 0)) {}
 
 FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
     if (this != &other) {
@@ -62,7 +61,6 @@ FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
         file_ = std::move(other.file_);
         memoryFd_ = std::exchange(other.memoryFd_, -1);
         capacity_ = std::exchange(other.capacity_, 0);
-        readOnly_ = other.readOnly_;
     }
     return *this;
 }
@@ -102,23 +100,8 @@ bool FileMapping::CreateInMemory(int64_t capacity, FileMapping& out, uint32_t& e
     return true;
 }
 
-bool FileMapping::CreateReadOnly(File file, FileMapping& out, uint32_t& error) {
-    const int64_t size = file.IsOpen() ? file.Size() : -1;
-    if (size <= 0) {
-        error = size == 0 ? kErrorInvalidParameter : file.LastError();
-        if (error == 0) error = kErrorInvalidHandle;
-        return false;
-    }
-    FileMapping mapping;
-    mapping.file_ = std::move(file);
-    mapping.capacity_ = size;
-    mapping.readOnly_ = true;
-    out = std::move(mapping);
-    return true;
-}
-
 bool FileMapping::SetCapacity(int64_t capacity, uint32_t& error) {
-    if (readOnly_ || !IsValid() || capacity < 0) {
+    if (!IsValid() || capacity < 0) {
         error = kErrorInvalidParameter;
         return false;
     }
@@ -151,9 +134,8 @@ MappedView FileMapping::MapView(int64_t offset, size_t size, uint32_t& error) co
         error = kErrorInvalidParameter;
         return MappedView();
     }
-    const int protection = readOnly_ ? PROT_READ : PROT_READ | PROT_WRITE;
-    void* address =
-        ::mmap(nullptr, size, protection, MAP_SHARED, Descriptor(), static_cast<off_t>(offset));
+    void* address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, Descriptor(),
+                           static_cast<off_t>(offset));
     if (address == MAP_FAILED) {
         error = ErrorCodeFromErrno(errno);
         return MappedView();
@@ -163,7 +145,7 @@ MappedView FileMapping::MapView(int64_t offset, size_t size, uint32_t& error) co
 
 bool FileMapping::Close(int64_t size, bool flush, uint32_t& error) {
     bool ok = true;
-    if (!InMemory() && !readOnly_ && file_.IsOpen()) {
+    if (!InMemory() && file_.IsOpen()) {
         if (!file_.Truncate(size) || (flush && !file_.Flush())) {
             error = file_.LastError();
             ok = false;

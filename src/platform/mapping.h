@@ -55,9 +55,6 @@ class FileMapping {
     static bool CreateOnFile(File file, int64_t capacity, FileMapping& out, uint32_t& error);
     // Shared memory of capacity bytes, in no file.
     static bool CreateInMemory(int64_t capacity, FileMapping& out, uint32_t& error);
-    // Takes over a file opened for reading; its whole content, read-only. An
-    // empty file cannot be mapped (kErrorInvalidParameter).
-    static bool CreateReadOnly(File file, FileMapping& out, uint32_t& error);
 
     bool IsValid() const { return Descriptor() >= 0; }
     bool InMemory() const { return memoryFd_ >= 0; }
@@ -80,7 +77,6 @@ class FileMapping {
     File file_;
     int memoryFd_ = -1;
     int64_t capacity_ = 0;
-    bool readOnly_ = false;
 };
 
 namespace seams {

@@ -1,6 +1,5 @@
 #include "platform/replace_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/folder.h"
 #include "platform/open_flags.h"
 #include "platform/runtime.h"
 #include "platform/seams_internal.h"
@@ -302,19 +302,7 @@ bool FileFolder::Remove(const File& file, const std::string& name) const {
 
 std::vector<std::string> FileFolder::List() const {
     std::vector<std::string> names;
-    if (!IsHeld()) return names;
-    const int fd = ::openat(self_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return names;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
+    if (IsHeld()) NamesIn(self_.Get(), names);
     return names;
 }
 

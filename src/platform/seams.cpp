@@ -17,6 +17,7 @@ ExtentHook g_extentHook;
 ReadBackHook g_readBackHook;
 UnnamedFileHook g_unnamedFileHook;
 CreateFileHook g_createFileHook;
+ModeHook g_modeHook;
 }  // namespace
 
 void SetWriteHook(WriteHook hook) {
@@ -58,6 +59,9 @@ void SetUnnamedFileHook(UnnamedFileHook hook) {
 void SetCreateFileHook(CreateFileHook hook) {
     g_createFileHook = std::move(hook);
 }
+void SetModeHook(ModeHook hook) {
+    g_modeHook = std::move(hook);
+}
 
 void ResetAll() {
     g_createFileHook = nullptr;
@@ -72,10 +76,15 @@ void ResetAll() {
     g_extentHook = nullptr;
     g_readBackHook = nullptr;
     g_unnamedFileHook = nullptr;
+    g_modeHook = nullptr;
 }
 
 uint32_t BeforeWrite(const std::string& path, int64_t offset, size_t count) {
     return g_writeHook ? g_writeHook(path, offset, count) : 0;
+}
+
+bool HasWriteHook() {
+    return static_cast<bool>(g_writeHook);
 }
 
 uint32_t BeforeFlush(const std::string& path) {
@@ -128,6 +137,10 @@ int BeforeUnnamedFile() {
 
 int BeforeCreateFile(const std::string& path) {
     return g_createFileHook ? g_createFileHook(path) : 0;
+}
+
+int BeforeModeChange(const std::string& path, uint32_t mode) {
+    return g_modeHook ? g_modeHook(path, mode) : 0;
 }
 
 }  // namespace platform::seams

@@ -90,6 +90,12 @@ void SetUnnamedFileHook(UnnamedFileHook hook);
 using CreateFileHook = std::function<int(const std::string& path)>;
 void SetCreateFileHook(CreateFileHook hook);
 
+// Called before a held entry's mode is changed (read-only cleared, or a
+// kept mode put back) with the mode wanted; a non-zero errno value makes
+// that change fail with it, as on a file system that refuses it.
+using ModeHook = std::function<int(const std::string& path, uint32_t mode)>;
+void SetModeHook(ModeHook hook);
+
 // Resets every hook.
 void ResetAll();
 

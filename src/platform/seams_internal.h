@@ -11,6 +11,8 @@
 namespace platform::seams {
 
 uint32_t BeforeWrite(const std::string& path, int64_t offset, size_t count);
+// Whether a write hook is set: a plain write asks where it is only for one.
+bool HasWriteHook();
 uint32_t BeforeFlush(const std::string& path);
 void BeforeEnterDirectory(const std::string& name);
 void AfterHold(const std::string& path);
@@ -22,5 +24,6 @@ void AfterExtentMap(const std::string& path, bool& known, std::vector<FileExtent
 void AfterReadBack(const std::string& path, int64_t offset, uint8_t* data, size_t count);
 int BeforeUnnamedFile();
 int BeforeCreateFile(const std::string& path);
+int BeforeModeChange(const std::string& path, uint32_t mode);
 
 }  // namespace platform::seams

@@ -12,9 +12,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/fail.h"
+#include "platform/folder.h"
 #include "platform/seams_internal.h"
 
 namespace platform {
@@ -24,22 +27,12 @@ namespace {
 // Removes every entry of the folder held by fd but "." and ".."; a folder
 // inside is not ours and makes it fail.
 bool EmptyFolder(int fd, uint32_t& error) {
-    const int listing = ::dup(fd);
-    if (listing < 0) return FailErrno(&error);
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return FailErrno(&error);
-    }
-    ::rewinddir(dir);
+    std::vector<std::string> names;
+    if (!NamesIn(fd, names, &error)) return false;
     bool ok = true;
-    while (const struct dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        if (::unlinkat(fd, entry->d_name, 0) != 0 && errno != ENOENT) {
-            ok = FailErrno(&error);
-        }
+    for (const std::string& name : names) {
+        if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) ok = FailErrno(&error);
     }
-    ::closedir(dir);
     return ok;
 }
 

@@ -22,8 +22,6 @@ class TCbcChain {
     // Encrypts size bytes in place, continuing the chain.
     void Encrypt(uint8_t* data, size_t size);
 
-    const crypto::TAesBlock& ChainingValue() const { return chainingValue_; }
-
   private:
     void EncryptWholeBlocks(uint8_t* data, size_t size);
     void EncryptPartialBlock(uint8_t* data, size_t size);

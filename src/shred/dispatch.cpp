@@ -41,8 +41,15 @@ bool RunStandard(TTarget& target, const TPassProgressEvent& onPassProgress) {
     platform::HeldEntry& entry = target.Entry();
     const uint32_t keptMode = entry.Status().mode;
     entry.SetAttributes(0);
-    const bool ok = WipeStandard(target, onPassProgress);
-    if (!ok) entry.RestoreMode(keptMode);
+    bool ok = false;
+    try {
+        ok = WipeStandard(target, onPassProgress);
+    } catch (...) {
+        // A callback that raised still leaves a file that needs its mode.
+        target.RestoreMode(keptMode);
+        throw;
+    }
+    if (!ok) target.RestoreMode(keptMode);
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "shred/report_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -28,17 +29,27 @@ std::string DescribeErasedWithWarning(const std::string& warning) {
     return "erased, but " + warning;
 }
 
-std::string SizeText(uint64_t bytes) {
+std::string DescribeWarning(const std::string& warning, bool erased) {
+    return erased ? DescribeErasedWithWarning(warning) : warning;
+}
+
+TScaledBytes ScaleBytes(uint64_t bytes, size_t units) {
     static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB"};
-    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    units = std::clamp<size_t>(units, 1, std::size(kUnits));
     double value = static_cast<double>(bytes) / 1024.0;
     size_t unit = 0;
-    while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
+    while (value >= 1024.0 && unit + 1 < units) {
         value /= 1024.0;
         ++unit;
     }
+    return {value, kUnits[unit]};
+}
+
+std::string SizeText(uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const TScaledBytes scaled = ScaleBytes(bytes);
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    std::snprintf(text, sizeof text, "%.1f %s", scaled.value, scaled.unit);
     return text;
 }
 

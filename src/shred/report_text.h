@@ -25,6 +25,18 @@ std::string DescribeNotErased(const TWipeReport& report);
 
 // The line about a file that was erased but carries a warning.
 std::string DescribeErasedWithWarning(const std::string& warning);
+// The line about a warning on a file, erased or not: a file that stays is
+// warned of in the warning's own words.
+std::string DescribeWarning(const std::string& warning, bool erased);
+
+// A byte count of 1 KiB or more in the largest binary unit that keeps the
+// number at 1 or more, of the first units of KiB, MiB, GiB, TiB, PiB: the
+// one scale every size text is made from (1536 -> 1.5 "KiB").
+struct TScaledBytes {
+    double value;
+    const char* unit;
+};
+TScaledBytes ScaleBytes(uint64_t bytes, size_t units = 5);
 
 // "1.5 GiB", "512 bytes": a size for a report line.
 std::string SizeText(uint64_t bytes);

@@ -63,12 +63,13 @@ int32_t PercentRead(uint64_t read, int64_t size) {
 }
 
 // Clears the attributes and unlinks the name; puts the exact mode back when
-// the unlink is refused.
-bool RemoveResettingAttributes(platform::HeldEntry& entry) {
+// the unlink is refused (restoreError: why that failed too, or 0).
+bool RemoveResettingAttributes(platform::HeldEntry& entry, uint32_t& restoreError) {
+    restoreError = 0;
     const uint32_t keptMode = entry.Status().mode;
     entry.SetAttributes(0);
     if (entry.Remove()) return true;
-    entry.RestoreMode(keptMode);
+    entry.RestoreMode(keptMode, &restoreError);
     return false;
 }
 
@@ -158,7 +159,7 @@ bool ScrambleHeld(TTarget& target, const TWipeProgressEvent& onProgress) {
         target.NotErased(error.what());
         return false;
     } catch (...) {
-        target.NotErased("cannot scramble the file");
+        target.NotErased("cannot scramble the file: unexpected error");
         return false;
     }
 }
@@ -171,13 +172,15 @@ bool WipeNSA(TTarget& target, const TWipeProgressEvent& onProgress) {
     entry.SetAttributes(0);
     const bool ok = ScrambleHeld(target, onProgress);
     if (ok) {
-        if (RemoveResettingAttributes(entry)) {
+        uint32_t restoreError = 0;
+        if (RemoveResettingAttributes(entry, restoreError)) {
             target.Erased();
         } else {
             target.NotErased("scrambled, but the name could not be removed");
+            if (restoreError != 0) target.ModeNotRestored(restoreError);
         }
     } else {
-        entry.RestoreMode(keptMode);
+        target.RestoreMode(keptMode);
     }
     return ok;
 }
@@ -193,7 +196,8 @@ bool DeleteFileResetAttributes(const std::string& path) {
     platform::HeldEntry entry = platform::HeldEntry::Hold(path, error);
     // No file of that name (a folder counts as none): nothing to delete.
     if (!entry.IsHeld() || entry.Kind() == platform::EntryKind::kDirectory) return true;
-    return RemoveResettingAttributes(entry);
+    uint32_t restoreError = 0;
+    return RemoveResettingAttributes(entry, restoreError);
 }
 
 bool ScrambleFile(const std::string& path, const TWipeProgressEvent& onProgress) {

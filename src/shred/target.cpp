@@ -96,6 +96,15 @@ void TTarget::Warn(const std::string& warning) {
     if (report_ && report_->warning.empty()) report_->warning = warning;
 }
 
+void TTarget::RestoreMode(uint32_t keptMode) {
+    uint32_t error = 0;
+    if (!entry_.RestoreMode(keptMode, &error)) ModeNotRestored(error);
+}
+
+void TTarget::ModeNotRestored(uint32_t code) {
+    if (report_) report_->modeNotRestored = kModeNotRestored + (": " + platform::ErrorText(code));
+}
+
 void TTarget::LeftUnderCurrentName() {
     if (report_) report_->leftAs = entry_.Path();
 }

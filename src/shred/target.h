@@ -17,6 +17,10 @@ constexpr uint32_t kErrorHasOtherNames = 1929;
 
 class TWrittenContent;
 
+// The warning on a file that stays writable because the read-only mode it
+// had before the passes could not be put back.
+inline constexpr const char* kModeNotRestored = "its read-only mode could not be put back";
+
 class TTarget {
   public:
     TTarget(const TWipeOptions& options, TWipeReport* report)
@@ -44,6 +48,11 @@ class TTarget {
     void NotErased(const std::string& what, uint32_t code);
     void Stopped(const std::string& howFar);
     void Warn(const std::string& warning);
+    // Puts back the mode the file had before its read-only mode was cleared;
+    // when that fails the report says so, as the file now stays writable.
+    void RestoreMode(uint32_t keptMode);
+    // The same for a restore that already failed with code.
+    void ModeNotRestored(uint32_t code);
     // The file now lives under another name than the one given.
     void LeftUnderCurrentName();
     // Unlinks the file's name once its content is destroyed. The report says

@@ -66,5 +66,8 @@ struct TWipeReport {
     std::string cause;     // why it was not erased, with the system's error text
     std::string leftAs;    // the path it is left under, when a method renamed it
     std::string warning;   // erased, but something the user should know
+    // Of a file that stays: its read-only mode, cleared for the passes,
+    // could not be put back, and why.
+    std::string modeNotRestored;
     bool changed = false;  // the name led to another file than expected; nothing was touched
 };

@@ -1,64 +1,33 @@
 #include "store/qx_encrypt.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/crypto.h"
 
 namespace store {
 
 namespace {
 
-constexpr size_t kDigestLength = 16;
+namespace crypto = platform::crypto;
 
-struct CipherContextDeleter {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
-
-void Md5(const std::string& text, unsigned char digest[kDigestLength]) {
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1 ||
-        length != kDigestLength) {
-        throw std::runtime_error("MD5 digest failed");
-    }
-}
-
-// One-block ECB context of three-key Triple DES, here given K1|K2|K1.
-CipherContext MakeBlockContext(const unsigned char key[24], bool encrypt) {
-    CipherContext context(EVP_CIPHER_CTX_new());
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "DES-EDE3-ECB", nullptr);
-    const bool ok =
-        context && cipher &&
-        EVP_CipherInit_ex2(context.get(), cipher, key, nullptr, encrypt ? 1 : 0, nullptr) == 1 &&
-        EVP_CIPHER_CTX_set_padding(context.get(), 0) == 1;
-    EVP_CIPHER_free(cipher);
-    if (!ok) throw std::runtime_error("Triple DES is not available");
-    return context;
-}
-
-void RunBlocks(EVP_CIPHER_CTX* context, const uint8_t* in, uint8_t* out, size_t length) {
-    int produced = 0;
-    if (EVP_CipherUpdate(context, out, &produced, in, static_cast<int>(length)) != 1 ||
-        produced != static_cast<int>(length)) {
-        throw std::runtime_error("Triple DES block failed");
-    }
+crypto::TMd5Digest Md5(const std::string& text) {
+    return crypto::Md5(text.data(), text.size());
 }
 
 }  // namespace
 
 struct TQxStoreCipher::State {
-    CipherContext encrypt;
-    CipherContext decrypt;
+    // Three-key Triple DES, here given K1|K2|K1.
+    State(const crypto::TTripleDesKey& key) : encrypt(key, true), decrypt(key, false) {}
+    ~State() { crypto::SecureWipe(chain, sizeof chain); }
+
+    void EncryptBlock(uint8_t block[kBlockSize]) { encrypt.RunBlocks(block, block, kBlockSize); }
+
+    crypto::TTripleDes encrypt;
+    crypto::TTripleDes decrypt;
     uint8_t chain[kBlockSize] = {};
-
-    ~State() { OPENSSL_cleanse(chain, sizeof chain); }
-
-    void EncryptBlock(uint8_t block[kBlockSize]) {
-        RunBlocks(encrypt.get(), block, block, kBlockSize);
-    }
 
     // A final partial block is XORed with the enciphered chaining value.
     void FinishPartial(uint8_t* data, size_t length) {
@@ -67,16 +36,14 @@ struct TQxStoreCipher::State {
     }
 };
 
-TQxStoreCipher::TQxStoreCipher(const std::string& keyText) : state_(std::make_unique<State>()) {
-    unsigned char digest[kDigestLength];
-    Md5(keyText, digest);
-    unsigned char key[24];
-    std::copy(digest, digest + 16, key);
-    std::copy(digest, digest + 8, key + 16);
-    state_->encrypt = MakeBlockContext(key, true);
-    state_->decrypt = MakeBlockContext(key, false);
-    OPENSSL_cleanse(key, sizeof key);
-    OPENSSL_cleanse(digest, sizeof digest);
+TQxStoreCipher::TQxStoreCipher(const std::string& keyText) {
+    crypto::TMd5Digest digest = Md5(keyText);
+    crypto::TTripleDesKey key;
+    std::copy(digest.begin(), digest.end(), key.begin());
+    std::copy(digest.begin(), digest.begin() + 8, key.begin() + 16);
+    state_ = std::make_unique<State>(key);
+    crypto::SecureWipe(key.data(), key.size());
+    crypto::SecureWipe(digest.data(), digest.size());
     state_->EncryptBlock(state_->chain);
 }
 
@@ -98,7 +65,7 @@ void TQxStoreCipher::Decrypt(uint8_t* data, size_t length) {
         // Deciphering has no serial dependency: decipher every block at once,
         // then undo the chaining with the previous enciphered block.
         std::vector<uint8_t> enciphered(data, data + whole);
-        RunBlocks(state_->decrypt.get(), enciphered.data(), data, whole);
+        state_->decrypt.RunBlocks(enciphered.data(), data, whole);
         for (size_t i = 0; i < kBlockSize; ++i) data[i] ^= state_->chain[i];
         for (size_t at = kBlockSize; at < whole; ++at) data[at] ^= enciphered[at - kBlockSize];
         std::copy(enciphered.end() - kBlockSize, enciphered.end(), state_->chain);
@@ -107,50 +74,35 @@ void TQxStoreCipher::Decrypt(uint8_t* data, size_t length) {
 }
 
 struct TQxImageDigest::State {
-    EVP_MD_CTX* context = nullptr;
+    crypto::TSha256 digest;
 };
 
-TQxImageDigest::TQxImageDigest() : state_(std::make_unique<State>()) {
-    state_->context = EVP_MD_CTX_new();
-    if (state_->context == nullptr ||
-        EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(state_->context);
-        throw std::runtime_error("SHA-256 digest is not available");
-    }
-}
+TQxImageDigest::TQxImageDigest() : state_(std::make_unique<State>()) {}
 
-TQxImageDigest::~TQxImageDigest() {
-    EVP_MD_CTX_free(state_->context);
-}
+TQxImageDigest::~TQxImageDigest() = default;
 
 void TQxImageDigest::Update(const void* data, size_t length) {
-    if (EVP_DigestUpdate(state_->context, data, length) != 1) {
-        throw std::runtime_error("SHA-256 digest failed");
-    }
+    state_->digest.Update(static_cast<const uint8_t*>(data), length);
 }
 
 std::string TQxImageDigest::Final() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(state_->context, digest, &length) != 1 || length != kSize) {
-        throw std::runtime_error("SHA-256 digest failed");
-    }
-    return std::string(reinterpret_cast<const char*>(digest), length);
+    static_assert(kSize == crypto::kSha256Size);
+    const crypto::TSha256Digest digest = state_->digest.Final();
+    return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
 void WipeSecret(std::string& secret) {
     // Also what an earlier, longer content left behind within the capacity.
     secret.resize(secret.capacity());
-    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+    if (!secret.empty()) crypto::SecureWipe(secret.data(), secret.size());
     secret.clear();
 }
 
 std::string Md5DigestText(const std::string& text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    unsigned char digest[kDigestLength];
-    Md5(text, digest);
+    const crypto::TMd5Digest digest = Md5(text);
     std::string result;
-    for (unsigned char byte : digest) {
+    for (const uint8_t byte : digest) {
         result += kHex[byte >> 4];
         result += kHex[byte & 0x0F];
     }
@@ -210,7 +162,7 @@ int32_t TQxEncryptComponent::TransformStream(TQxStream& source, TQxStream& targe
         done += got;
         if (got < wanted) break;
     }
-    OPENSSL_cleanse(chunk.data(), chunk.size());
+    crypto::SecureWipe(chunk.data(), chunk.size());
     return done;
 }
 

@@ -15,6 +15,8 @@ inline constexpr char kOpenKeyFirst[] = "请先打开主键!";
 inline constexpr char kKeysOnlyUnderRoot[] = "只能在根键下创建主键,无法存储其他数据!";
 inline constexpr char kTypeMismatch[] = "数据类型不匹配!";
 inline constexpr char kWrongPassword[] = "加密口令错误!";
+// The cause of a store file that holds nothing, which counts as damaged.
+inline constexpr char kEmptyFileCause[] = "the file is empty";
 inline constexpr char kOpenFailedFormat[] = "打开文件不成功.错误码:%d ,错误信息:%s";
 
 // Texts of the Open result codes, indexed by the code without its sign.

@@ -111,12 +111,10 @@ class TQxRegister {
     const std::string& FileName() const { return fileName_; }
     // Refused while a store is open; blank text is ignored.
     void SetFileName(const std::string& name);
-    bool AutoCreate() const { return autoCreate_; }
     void SetAutoCreate(bool value) { autoCreate_ = value; }
     const std::string& EncryptString() const { return encryptString_; }
     // Non-blank text enciphers the body on save under it.
     void SetEncryptString(const std::string& text);
-    bool InMemory() const { return inMemory_; }
     void SetInMemory(bool value) { inMemory_ = value; }
     // Called when an enciphered file is opened without a pass phrase. Without
     // a prompt the pass phrase is empty text, which never matches.
@@ -205,7 +203,6 @@ class TQxRegister {
 
     // For tests and tools.
     const TQxKeyCache& KeyCache() const { return keyCache_; }
-    const TQxRFileHeadItem& Header() const { return header_; }
 
   private:
     void RequireNoKeyOpen() const;

@@ -88,10 +88,6 @@ bool ValueAsBool(const TQxValue& value) {
     return NumberOf(value) != 0.0;
 }
 
-TQxDateTime ValueAsDateTime(const TQxValue& value) {
-    return {NumberOf(value)};
-}
-
 std::string ValueAsString(const TQxValue& value) {
     return std::visit(
         [](const auto& v) -> std::string {

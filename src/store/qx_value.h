@@ -50,7 +50,6 @@ int64_t ValueAsInt64(const TQxValue& value);
 double ValueAsDouble(const TQxValue& value);
 TQxCurrency ValueAsCurrency(const TQxValue& value);
 bool ValueAsBool(const TQxValue& value);
-TQxDateTime ValueAsDateTime(const TQxValue& value);
 std::string ValueAsString(const TQxValue& value);
 
 // True for the codes of value records that carry data of a fixed kind.

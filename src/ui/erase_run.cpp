@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <exception>
 
 #include "shred/report_text.h"
@@ -98,7 +99,7 @@ void TEraseRun::Run() {
             outcome.reason = error.what();
         } catch (...) {
             outcome.path = row.item.path;
-            outcome.reason = "could not be erased";
+            outcome.reason = "could not be erased: unexpected error";
         }
         if (outcome.verdict == erasure::TVerdict::kStopped) outcome_.cancelled = true;
         outcome_.outcomes.push_back({row.row, std::move(outcome)});
@@ -117,6 +118,17 @@ QString ShownPath(const std::string& path) {
 QString ReportLineText(const erasure::TLine& line, const QString& indent) {
     return indent + ShownPathOf(shred::Printable(line.path) + ": " + shred::Printable(line.text));
 }
+
+// Whether the entry at path went with its row: not when the row stays by
+// that very path, nor when the path is among those the row left.
+namespace {
+bool Went(const erasure::TOutcome& done, const std::string& path) {
+    if (done.Erased()) return true;
+    if (path == done.path) return false;
+    return std::none_of(done.left.begin(), done.left.end(),
+                        [&path](const erasure::TLine& left) { return left.path == path; });
+}
+}  // namespace
 
 QString ResultSummary(const TRunOutcome& outcome) {
     const int erased = outcome.Erased();
@@ -137,7 +149,8 @@ QString ResultDetails(const TRunOutcome& outcome) {
     for (const TRowOutcome& row : outcome.outcomes) {
         const erasure::TOutcome& done = row.outcome;
         for (const erasure::TLine& line : done.warnings) {
-            warnings << ReportLineText({line.path, shred::DescribeErasedWithWarning(line.text)});
+            warnings << ReportLineText(
+                {line.path, shred::DescribeWarning(line.text, Went(done, line.path))});
         }
         if (done.Erased()) continue;
         if (done.verdict == erasure::TVerdict::kNotFound) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shred/report_text.h"
 #include "ui/texts.h"
 
 namespace ui {
@@ -28,15 +29,9 @@ QString ClockText(qint64 ms) {
 }  // namespace
 
 QString ByteCountText(qint64 bytes) {
-    static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
     if (bytes < 1024) return QCoreApplication::translate("ui::TProgressBox", "%1 bytes").arg(bytes);
-    double value = static_cast<double>(bytes) / 1024.0;
-    size_t unit = 0;
-    while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
-        value /= 1024.0;
-        ++unit;
-    }
-    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(kUnits[unit]));
+    const shred::TScaledBytes scaled = shred::ScaleBytes(static_cast<uint64_t>(bytes), 4);
+    return QStringLiteral("%1 %2").arg(scaled.value, 0, 'f', 1).arg(QLatin1String(scaled.unit));
 }
 
 TProgressBox::TProgressBox(QWidget* parent)

@@ -106,6 +106,38 @@ class TfrmWipe : public QMainWindow {
     // During a run they wait until it is over.
     void ListPathsFromOutside(const std::vector<std::string>& paths);
 
+    // The members below keep their inherited names: they are the window's
+    // contract (object names that tests and tools find them by). What each
+    // one is:
+    //
+    //   ActaddURL / ActaddURLExecute          Add Files: picks files to list
+    //   actAddFiles / actAddFilesExecute      Add Folder: picks a folder to list
+    //   actDelSelected / SetOutputFolder1Click
+    //                                         Delete Listing: takes the selected
+    //                                         rows off the list (Delete key)
+    //   actDelunselected / OpenOutputFolder1Click
+    //                                         Delete Unselected: keeps only the
+    //                                         selected rows
+    //   actDelall / DeleteAll1Click           Delete All Listing: empties the list
+    //   ActConvert / ActConvertExecute        Erase Now: erases every listed row
+    //   Order1 / Order1Click                  Website...: opens the web site
+    //   About1 / About1Click                  About...: the about box
+    //   Close1 / Close1Click                  Close: closes the window
+    //   AdvGlowButton2                        toolbar button for Add Files
+    //   AdvGlowButton3                        toolbar button for Add Folder
+    //   AdvGlowButton1                        toolbar button for Delete Listing,
+    //                                         with PopupMenu on its arrow
+    //   AdvGlowButton5                        toolbar button for Website
+    //   AdvGlowButton4                        toolbar button for About
+    //   pelToolbar                            the panel holding those buttons
+    //   gvConvert                             the list of rows to erase
+    //   lbl1                                  the caption of the method box
+    //   completeaction / completeactionChange the method box
+    //   RzBitBtn1                             the Erase Now button
+    //   mnuFile, Help1                        the Files and Help menus
+    //   PopupMenu                             the list's context menu
+    //   pgbDelete                             progress state, never shown
+
     // Commands.
     QAction* ActaddURL;
     QAction* actAddFiles;

@@ -48,7 +48,7 @@ void TfrmWipe::RunFreeSpace(const QString& folder) {
             report.cause = error.what();
         } catch (...) {
             completed = false;
-            report.cause = "could not be wiped";
+            report.cause = "could not be wiped: unexpected error";
         }
         QMetaObject::invokeMethod(&untilDone, &QEventLoop::quit, Qt::QueuedConnection);
     });

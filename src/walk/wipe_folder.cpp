@@ -268,7 +268,7 @@ TWalkResult EraseHeldFolder(platform::HeldFolder& folder, const std::string& pat
         result.endedBy = error.what();
         handler.Stopped(result.endedBy);
     } catch (...) {
-        result.endedBy = "unknown error";
+        result.endedBy = "unexpected error";
         handler.Stopped(result.endedBy);
     }
     return result;

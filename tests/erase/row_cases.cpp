@@ -6,9 +6,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 
+#include "platform/errors.h"
+#include "platform/seams.h"
 #include "shred/dispatch.h"
+#include "shred/target.h"
 #include "shred/three_pass.h"
 #include "test_files.h"
 
@@ -41,6 +47,25 @@ std::string MakeOverLongPath(const fs::path& work) {
 }
 
 const std::string kReadOnly = shred::kReadOnlyUnderStandard;
+
+// A disk that raises on the first write of the file: the report must carry
+// the exception's own words, whichever method was writing.
+void RaiseOnWrite(const fs::path&) {
+    platform::seams::SetWriteHook([](const std::string&, int64_t, size_t) -> uint32_t {
+        throw std::runtime_error("the storage went away");
+    });
+}
+
+// A write that fails, then a mode that cannot be put back: the file stays,
+// and writable, which the user must hear of.
+void FailWriteAndModeRestore(const fs::path&) {
+    platform::seams::SetWriteHook(
+        [](const std::string&, int64_t, size_t) { return platform::kErrorWriteFault; });
+    platform::seams::SetModeHook(
+        [](const std::string&, uint32_t mode) { return (mode & 0200) == 0 ? EPERM : 0; });
+}
+
+const std::string kModeWarning = std::string(shred::kModeNotRestored) + ": " + std::strerror(EPERM);
 
 std::vector<TRowCase> MakeCases() {
     std::vector<TRowCase> cases;
@@ -212,6 +237,32 @@ std::vector<TRowCase> MakeCases() {
              EXPECT_FALSE(fs::exists(work / "big"));
              ASSERT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 1);
          }});
+    for (const auto& [name, method] :
+         {std::pair{"RaisingWriteUnderStandard", wmStandard}, {"RaisingWriteUnderNSA", wmNSA}}) {
+        cases.push_back({name, method,
+                         [](const fs::path& work) {
+                             WriteFile(work / "file", "kept content");
+                             return (work / "file").string();
+                         },
+                         nullptr, RaiseOnWrite, false, false, TVerdict::kNotErased,
+                         "the storage went away", "rivuva-shred: {row}: the storage went away\n",
+                         "Not erased:\n{row}: the storage went away", nullptr});
+    }
+    cases.push_back(
+        {"ReadOnlyModeNotPutBack", wmNSA,
+         [](const fs::path& work) {
+             WriteFile(work / "locked", "locked content");
+             MakeReadOnly(work / "locked");
+             return (work / "locked").string();
+         },
+         nullptr, FailWriteAndModeRestore, false, false, TVerdict::kNotErased, "{reason}",
+         "rivuva-shred: {row}: " + kModeWarning + "\nrivuva-shred: {row}: {reason}\n",
+         "Not erased:\n{row}: {reason}\n\nWarnings:\n{row}: " + kModeWarning,
+         [](const fs::path& work) {
+             EXPECT_EQ(ReadFile(work / "locked"), "locked content");
+             EXPECT_NE(fs::status(work / "locked").permissions() & fs::perms::owner_write,
+                       fs::perms::none);
+         }});
     return cases;
 }
 
@@ -243,7 +294,9 @@ TOutcome Erase(const TRowCase& c, const TRow& row, const fs::path& work) {
         return shred::WipeFile(flags, path, onWipe, onPass, wipeOptions, report);
     };
     TCaseHandler handler(c.stopAtFirstProgress, stop);
-    return EraseRow(row, options, handler);
+    TOutcome outcome = EraseRow(row, options, handler);
+    platform::seams::ResetAll();
+    return outcome;
 }
 
 // The erase by a user without root, in a child; its outcome comes back

@@ -404,6 +404,30 @@ TEST_F(FreeSpaceTest, TheFillStopsCleanlyAtTheDescriptorLimit) {
     }
 }
 
+// Every size text is made on the one scale: bytes below 1 KiB, then the
+// largest unit that keeps the number at 1 or more, up to the last allowed.
+TEST(SizeWording, OneScaleForEverySize) {
+    constexpr uint64_t kKiB = 1024, kPiB = kKiB * kKiB * kKiB * kKiB * kKiB;
+    const struct {
+        uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 bytes"},           {1, "1 byte"},
+        {1023, "1023 bytes"},     {kKiB, "1.0 KiB"},
+        {1536, "1.5 KiB"},        {kKiB * kKiB - 1, "1024.0 KiB"},
+        {kKiB * kKiB, "1.0 MiB"}, {5 * kKiB * kKiB * kKiB, "5.0 GiB"},
+        {kPiB, "1.0 PiB"},        {2048 * kPiB, "2048.0 PiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(SizeText(c.bytes), c.text);
+    }
+    // A scale of four units stops at TiB.
+    const TScaledBytes capped = ScaleBytes(kPiB, 4);
+    EXPECT_EQ(capped.value, 1024.0);
+    EXPECT_STREQ(capped.unit, "TiB");
+}
+
 TEST(FreeSpaceWording, TheRemainderSaysWhyOnlyWhereItCanBeTold) {
     struct TCase {
         const char* fileSystem;

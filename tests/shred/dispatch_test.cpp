@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
 #include "platform/errors.h"
+#include "platform/seams.h"
 #include "shred/scramble.h"
 #include "shred/seven_pass.h"
+#include "shred/target.h"
 #include "shred/three_pass.h"
 #include "shred_test_support.h"
 
@@ -104,6 +110,62 @@ TEST_P(DispatchTest, ClearReadOnlyLetsEveryMethodEraseAReadOnlyFile) {
     EXPECT_TRUE(WipeFile(Flags(), file.string(), nullptr, nullptr, options, report))
         << report.cause;
     EXPECT_TRUE(ListFolder(dir_).empty());
+}
+
+// A read-only file that stays gets its mode back however its method ended:
+// a failed write, or a callback that raised; when the mode cannot be put
+// back, the report says so, as the file is now writable.
+class ReadOnlyModeRestore : public ShredTest {};
+
+TEST_F(ReadOnlyModeRestore, IsDoneOrReported) {
+    struct TCase {
+        const char* name;
+        TWipingMethod method;
+        bool raise;         // the write raises instead of failing
+        bool restoreFails;  // the mode change back to read-only is refused
+    };
+    for (const TCase& c :
+         {TCase{"Standard, failed write", wmStandard, false, false},
+          TCase{"Standard, raised", wmStandard, true, false},
+          TCase{"Standard, restore refused", wmStandard, false, true},
+          TCase{"NSA, failed write", wmNSA, false, false}, TCase{"NSA, raised", wmNSA, true, false},
+          TCase{"NSA, restore refused", wmNSA, false, true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Path("locked");
+        WriteFile(file, SampleContent(3000));
+        MakeReadOnly(file);
+        platform::seams::SetWriteHook([&c](const std::string&, int64_t, size_t) -> uint32_t {
+            if (c.raise) throw std::runtime_error("raised by the disk");
+            return platform::kErrorWriteFault;
+        });
+        if (c.restoreFails) {
+            platform::seams::SetModeHook(
+                [](const std::string&, uint32_t mode) { return (mode & 0200) == 0 ? EPERM : 0; });
+        }
+        TMethodFlags flags;
+        flags.Select(c.method);
+        TWipeOptions options;
+        options.clearReadOnly = true;
+        TWipeReport report;
+        bool ok = true;
+        try {
+            ok = WipeFile(flags, file.string(), nullptr, nullptr, options, report);
+        } catch (const std::runtime_error& error) {
+            ok = false;
+            EXPECT_TRUE(c.raise);
+            EXPECT_STREQ(error.what(), "raised by the disk");
+        }
+        platform::seams::ResetAll();
+        EXPECT_FALSE(ok);
+        if (c.raise && c.method == wmNSA) {
+            EXPECT_EQ(report.cause, "raised by the disk");
+        }
+        EXPECT_EQ(ReadFile(file), SampleContent(3000));
+        EXPECT_EQ(IsReadOnly(file), !c.restoreFails);
+        EXPECT_EQ(
+            report.modeNotRestored,
+            c.restoreFails ? std::string(kModeNotRestored) + ": " + std::strerror(EPERM) : "");
+    }
 }
 
 // Every method reports its bytes the same way: each pass from its start to

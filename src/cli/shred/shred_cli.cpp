@@ -34,16 +34,11 @@ bool Erased(erasure::TVerdict verdict) {
 
 // "120 MiB/s", "1.5 MiB/s", "640 bytes/s"
 std::string RateText(uint64_t bytesPerSecond) {
-    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
     if (bytesPerSecond < 1024) return std::to_string(bytesPerSecond) + " bytes/s";
-    double value = static_cast<double>(bytesPerSecond) / 1024.0;
-    size_t unit = 0;
-    while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
-        value /= 1024.0;
-        ++unit;
-    }
+    const shred::TScaledBytes scaled = shred::ScaleBytes(bytesPerSecond, 4);
     char text[32];
-    std::snprintf(text, sizeof text, value < 10.0 ? "%.1f %s/s" : "%.0f %s/s", value, kUnits[unit]);
+    std::snprintf(text, sizeof text, scaled.value < 10.0 ? "%.1f %s/s" : "%.0f %s/s", scaled.value,
+                  scaled.unit);
     return text;
 }
 
@@ -285,14 +280,16 @@ void TReportLines::Note(const std::string& path, const std::string& text) {
     err_ << kProgram << ": " << Printable(path) << ": " << Printable(text) << '\n';
 }
 
-void TReportLines::Warning(const std::string& path, const std::string& warning) {
+void TReportLines::Warning(const std::string& path, const std::string& warning, bool erased) {
     ++warnings_;
     err_ << kProgram << ": " << Printable(path) << ": "
-         << Printable(shred::DescribeErasedWithWarning(warning)) << '\n';
+         << Printable(shred::DescribeWarning(warning, erased)) << '\n';
 }
 
 void ReportEntry(const erasure::TEntry& entry, TReportLines& lines) {
-    for (const std::string& warning : entry.warnings) lines.Warning(entry.path, warning);
+    for (const std::string& warning : entry.warnings) {
+        lines.Warning(entry.path, warning, Erased(entry.verdict));
+    }
     if (!Erased(entry.verdict)) lines.Failure(entry.path, entry.reason);
 }
 

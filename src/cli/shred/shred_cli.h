@@ -81,7 +81,8 @@ class TReportLines {
   public:
     explicit TReportLines(std::ostream& err) : err_(err) {}
     void Failure(const std::string& path, const std::string& reason);
-    void Warning(const std::string& path, const std::string& warning);
+    // erased: whether the file the warning is about went.
+    void Warning(const std::string& path, const std::string& warning, bool erased = true);
     // A line that is neither a failure nor a warning.
     void Note(const std::string& path, const std::string& text);
     // The warnings and failures printed so far.

@@ -1,13 +1,13 @@
-// The only file of the engine that talks to OpenSSL.
+// The only file of the program that talks to OpenSSL.
+#include "platform/crypto.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <climits>
 
-#include "shred/cipher.h"
-
-namespace shred::crypto {
+namespace platform::crypto {
 namespace {
 
 struct TMdContextFree {
@@ -98,6 +98,41 @@ TSha256Digest TSha256::Final() {
     return digest;
 }
 
+TMd5Digest Md5(const void* data, size_t size) {
+    TMd5Digest digest{};
+    unsigned int length = 0;
+    Require(EVP_Digest(data, size, digest.data(), &length, EVP_md5(), nullptr) == 1 &&
+                length == digest.size(),
+            "MD5 digest failed");
+    return digest;
+}
+
+struct TTripleDes::TContext {
+    TCipherContextPtr context;
+};
+
+TTripleDes::TTripleDes(const TTripleDesKey& key, bool encrypt)
+    : context_(std::make_unique<TContext>()) {
+    TCipherPtr cipher(EVP_CIPHER_fetch(nullptr, "DES-EDE3-ECB", nullptr));
+    context_->context.reset(EVP_CIPHER_CTX_new());
+    Require(cipher && context_->context &&
+                EVP_CipherInit_ex2(context_->context.get(), cipher.get(), key.data(), nullptr,
+                                   encrypt ? 1 : 0, nullptr) == 1 &&
+                EVP_CIPHER_CTX_set_padding(context_->context.get(), 0) == 1,
+            "Triple DES is not available");
+}
+
+// EVP_CIPHER_CTX_free cleanses the key schedule.
+TTripleDes::~TTripleDes() = default;
+
+void TTripleDes::RunBlocks(const uint8_t* in, uint8_t* out, size_t size) {
+    int produced = 0;
+    Require(EVP_CipherUpdate(context_->context.get(), out, &produced, in, static_cast<int>(size)) ==
+                    1 &&
+                produced == static_cast<int>(size),
+            "Triple DES block failed");
+}
+
 void SecureWipe(void* data, size_t size) {
     OPENSSL_cleanse(data, size);
 }
@@ -135,4 +170,4 @@ void TAes192::EncryptCbcBlocks(uint8_t* data, size_t size, const TAesBlock& iv) 
     }
 }
 
-}  // namespace shred::crypto
+}  // namespace platform::crypto
