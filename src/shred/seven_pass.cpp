@@ -251,10 +251,6 @@ int32_t WipeMilitary(TTarget& target, const TWipeProgressEvent& onProgress) {
     return kSevenPassDone;
 }
 
-bool WipeFileMilitary(const std::string& path, const TWipeProgressEvent& onProgress) {
-    return SevenPassWipe(path, onProgress) == kSevenPassDone;
-}
-
 int32_t SevenPassWipe(const std::string& path, const TWipeProgressEvent& onProgress) {
     TTarget target(TWipeOptions{}, nullptr);
     if (const uint32_t refused = target.Hold(path); refused != platform::kErrorSuccess) {

@@ -37,10 +37,6 @@ class TTarget;
 // as SevenPassWipe.
 int32_t WipeMilitary(TTarget& target, const TWipeProgressEvent& onProgress);
 
-// Military branch of the dispatch: true exactly when SevenPassWipe returns 0.
-// Lets out the platform::EOSError of the final cut or delete.
-bool WipeFileMilitary(const std::string& path, const TWipeProgressEvent& onProgress);
-
 // Reports the progress reached by the previous chunk write before every chunk
 // write (0..33 in passes 1, 3, 5; 33..66 in passes 2, 4, 6; 66..99 in pass 7)
 // and 100 once after the file is gone. A cancel request is honoured right
