@@ -14,6 +14,7 @@ packages=(
   coreutils time
   dpkg-dev file lintian man-db
   desktop-file-utils qt6-l10n-tools qt6-translations-l10n
+  python3
 )
 
 missing=()
