@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/runtime.h"
+#include "shred/methods.h"
 #include "shred/random_pattern.h"
 #include "shred/three_pass.h"
 
@@ -46,7 +47,7 @@ void BM_OverwriteFileInRam(benchmark::State& state) {
     const std::string path = ScratchFile();
     std::ofstream(path, std::ios::binary) << std::string(static_cast<size_t>(state.range(0)), 'x');
     for (auto _ : state) {
-        if (!shred::OverwriteFile(path, shred::kStandardPasses, nullptr)) {
+        if (!shred::OverwriteFile(path, shred::MethodOf(wmStandard).schedule, nullptr)) {
             state.SkipWithError("OverwriteFile failed");
             break;
         }

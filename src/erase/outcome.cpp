@@ -1,5 +1,7 @@
 #include "erase/outcome.h"
 
+#include "shred/methods.h"
+
 namespace erasure {
 
 const char* VerdictText(TVerdict verdict) {
@@ -53,15 +55,7 @@ const char* EntryKindName(TEntryKind kind) {
 }
 
 const char* MethodName(TWipingMethod method) {
-    switch (method) {
-        case wmStandard:
-            return "standard";
-        case wmMilitary:
-            return "military";
-        case wmNSA:
-            return "nsa";
-    }
-    return "military";
+    return shred::MethodOf(method).name;
 }
 
 }  // namespace erasure

@@ -112,7 +112,7 @@ const char* VerdictText(TVerdict verdict);
 const char* VerdictName(TVerdict verdict);
 // "file", "folder", "link", "other".
 const char* EntryKindName(TEntryKind kind);
-// "standard", "military", "nsa".
+// The method's command-line name ("standard", "military", "nsa").
 const char* MethodName(TWipingMethod method);
 
 }  // namespace erasure

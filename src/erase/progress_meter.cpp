@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "shred/methods.h"
+
 namespace erasure {
 namespace {
 
@@ -21,15 +23,7 @@ int32_t PercentOf(uint64_t done, uint64_t total) {
 }  // namespace
 
 int32_t PassesOf(TWipingMethod method) {
-    switch (method) {
-        case wmStandard:
-            return 3;
-        case wmMilitary:
-            return 7;
-        case wmNSA:
-            return 1;
-    }
-    return 1;
+    return shred::MethodOf(method).passes;
 }
 
 TProgressMeter::TProgressMeter(TClock clock) : clock_(std::move(clock)) {}

@@ -14,7 +14,7 @@
 
 namespace erasure {
 
-// The passes a method writes over every byte of a file.
+// The passes a method writes over every byte of a file (its table row's).
 int32_t PassesOf(TWipingMethod method);
 
 struct TProgressFigures {

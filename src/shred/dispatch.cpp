@@ -1,6 +1,7 @@
 #include "shred/dispatch.h"
 
 #include "platform/errors.h"
+#include "shred/methods.h"
 #include "shred/scramble.h"
 #include "shred/seven_pass.h"
 #include "shred/target.h"
@@ -33,17 +34,18 @@ TWipeProgressEvent CountingBytes(const TWipeProgressEvent& onProgress, const TTa
     };
 }
 
-// Standard refuses a read-only file unless the caller asks to clear the
-// mode first, through the held handle; the mode comes back when the file
-// stays.
-bool RunStandard(TTarget& target, const TPassProgressEvent& onPassProgress) {
-    if (!target.Options().clearReadOnly) return WipeStandard(target, onPassProgress);
+// An overwriting method (Standard) refuses a read-only file unless the
+// caller asks to clear the mode first, through the held handle; the mode
+// comes back when the file stays.
+bool RunOverwriting(TTarget& target, TPassSchedule schedule,
+                    const TPassProgressEvent& onPassProgress) {
+    if (!target.Options().clearReadOnly) return WipeOverwriting(target, schedule, onPassProgress);
     platform::HeldEntry& entry = target.Entry();
     const uint32_t keptMode = entry.Status().mode;
     entry.SetAttributes(0);
     bool ok = false;
     try {
-        ok = WipeStandard(target, onPassProgress);
+        ok = WipeOverwriting(target, schedule, onPassProgress);
     } catch (...) {
         // A callback that raised still leaves a file that needs its mode.
         target.RestoreMode(keptMode);
@@ -69,7 +71,8 @@ bool WipeFile(const TMethodFlags& flags, const std::string& path,
               const TWipeProgressEvent& onWipeProgress, const TPassProgressEvent& onPassProgress,
               const TWipeOptions& options, TWipeReport& report) {
     report = TWipeReport{};
-    if (!flags.rdStandard && !flags.rdMilitary && !flags.rdNSA) {
+    const TMethod* method = SelectedMethod(flags);
+    if (method == nullptr) {
         report.cause = "no shredding method is selected";
         return false;
     }
@@ -80,14 +83,21 @@ bool WipeFile(const TMethodFlags& flags, const std::string& path,
         return target.RemoveDestroyed("a link");
     }
     if (refused != platform::kErrorSuccess) return false;
-    if (flags.rdStandard) return RunStandard(target, onPassProgress);
 
+    // The runners that report a percentage watch the stop request through it.
     int32_t lastPosition = 0;
     const TWipeProgressEvent onProgress = WatchingStop(onWipeProgress, target, lastPosition);
-    const TWipeProgressEvent onScramble =
-        CountingBytes(onProgress, target, target.Entry().Status().size);
-    const bool ok = flags.rdMilitary ? WipeMilitary(target, onProgress) == kSevenPassDone
-                                     : WipeNSA(target, onScramble);
+    bool ok = false;
+    switch (method->runner) {
+        case TRunner::kOverwrite:
+            return RunOverwriting(target, method->schedule, onPassProgress);
+        case TRunner::kSevenPass:
+            ok = WipeMilitary(target, onProgress) == kSevenPassDone;
+            break;
+        case TRunner::kScramble:
+            ok = WipeNSA(target, CountingBytes(onProgress, target, target.Entry().Status().size));
+            break;
+    }
     if (!ok && report.stopped == false && target.StopRequested()) {
         target.Stopped(StoppedAt(
             lastPosition, report.leftAs.empty() ? "in place, partly destroyed"

@@ -32,6 +32,7 @@ constexpr std::array<TPass, 7> kPasses{{
     {0x00, 33},
     {0xF6, 66},
 }};
+static_assert(kPasses.size() == kSevenPasses);
 
 // Draws of a fresh name that may meet an existing one before the rename
 // gives up; with 36^128 names a second meeting means something is wrong.

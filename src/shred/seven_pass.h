@@ -18,6 +18,7 @@ inline constexpr std::string_view WipeNameChars = "abcdefghijklmnopqrstuvwxyz012
 constexpr size_t kWipeNameLength = 128;
 constexpr int kWipeRenames = 20;
 constexpr size_t kSevenPassChunkSize = 262144;
+constexpr int32_t kSevenPasses = 7;
 
 // Result codes of SevenPassWipe. Any other value is the platform error code
 // of the initial search for the file (2 nothing of that name, 18 a folder,

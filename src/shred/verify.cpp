@@ -13,9 +13,9 @@ bool TFilledContent::Matches(int64_t offset, const uint8_t* data, size_t count,
     return false;
 }
 
-void TPatternContent::Add(int64_t from, int64_t to, const TPatternBuffer& pattern,
+void TPatternContent::Add(int64_t from, int64_t to, const TPatternBuffer& pattern, size_t span,
                           uint32_t startOffset) {
-    if (to > from) ranges_.push_back({from, to, &pattern, startOffset});
+    if (to > from) ranges_.push_back({from, to, &pattern, span, startOffset});
 }
 
 bool TPatternContent::Matches(int64_t offset, const uint8_t* data, size_t count,
@@ -31,10 +31,10 @@ bool TPatternContent::Matches(int64_t offset, const uint8_t* data, size_t count,
         // The longest run that is one piece of the pattern buffer.
         const TRange& range = ranges_[current_];
         const size_t patternAt =
-            (static_cast<uint64_t>(at - range.from) + range.startOffset) % kPatternBufferSize;
+            (static_cast<uint64_t>(at - range.from) + range.startOffset) % range.span;
         const size_t run = static_cast<size_t>(
             std::min<int64_t>({static_cast<int64_t>(count - done), range.to - at,
-                               static_cast<int64_t>(kPatternBufferSize - patternAt)}));
+                               static_cast<int64_t>(range.span - patternAt)}));
         const uint8_t* expected = range.pattern->data() + patternAt;
         const auto [got, wanted] = std::mismatch(data + done, data + done + run, expected);
         if (got != data + done + run) {

@@ -40,12 +40,14 @@ class TFilledContent : public TWrittenContent {
 };
 
 // Ranges of the file, each written from a pattern buffer starting at an
-// offset into it and wrapping round (the Standard passes).
+// offset into it and wrapping round at span (the overwriting passes).
 class TPatternContent : public TWrittenContent {
   public:
     // REQUIRES: pattern outlives this, with every byte the range reads
-    // filled; ranges are added in file order.
-    void Add(int64_t from, int64_t to, const TPatternBuffer& pattern, uint32_t startOffset);
+    // filled; startOffset < span <= kPatternBufferSize; ranges are added in
+    // file order.
+    void Add(int64_t from, int64_t to, const TPatternBuffer& pattern, size_t span,
+             uint32_t startOffset);
     int64_t Length() const override { return ranges_.empty() ? 0 : ranges_.back().to; }
     bool Matches(int64_t offset, const uint8_t* data, size_t count, int64_t& difference) override;
 
@@ -54,6 +56,7 @@ class TPatternContent : public TWrittenContent {
         int64_t from;
         int64_t to;
         const TPatternBuffer* pattern;
+        size_t span;
         uint32_t startOffset;
     };
     std::vector<TRange> ranges_;

@@ -8,19 +8,19 @@
 #include <string>
 #include <utility>
 
-// The numbers are the ones stored as "WipingMethod" in the settings file.
+// A method's identity; every other fact about it is its row in the method
+// table (shred/methods.h).
 enum TWipingMethod : int32_t { wmStandard = 1, wmMilitary = 2, wmNSA = 3 };
 
-// Exactly one flag is set at any time; Military at start.
+// The window's choice, one flag per method (each row of the method table
+// names its flag). Exactly one is set at any time; Military at start. The
+// dispatch takes the first set flag in the table's order (SelectedMethod).
 struct TMethodFlags {
     bool rdStandard = false;
     bool rdMilitary = true;
     bool rdNSA = false;
-    void Select(TWipingMethod method) {
-        rdStandard = method == wmStandard;
-        rdMilitary = method == wmMilitary;
-        rdNSA = method == wmNSA;
-    }
+    // Sets the flag of method and clears every other one.
+    void Select(TWipingMethod method);
 };
 
 // Cancel contract of both callbacks: the routine owns the cancel flag, sets it

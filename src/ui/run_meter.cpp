@@ -37,8 +37,4 @@ bool TRunMeter::Due(int64_t intervalMs) {
     return state_->meter.Due(intervalMs);
 }
 
-int32_t PassesOfMethod(TWipingMethod method) {
-    return erasure::PassesOf(method);
-}
-
 }  // namespace ui

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "shred/wipe_types.h"
-
 namespace ui {
 
 // The meter's figures (erase's TProgressFigures), field for field.
@@ -39,8 +37,5 @@ class TRunMeter {
     struct TState;
     std::unique_ptr<TState> state_;
 };
-
-// How often a method writes every byte of a file.
-int32_t PassesOfMethod(TWipingMethod method);
 
 }  // namespace ui

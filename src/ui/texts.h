@@ -1,6 +1,7 @@
-// The program's own texts: captions, messages and the method selector's
-// entries. They are compared and shown character for character, in English
-// or in the translation the system's language chose.
+// The program's own texts: captions and messages (the method box's entries
+// are the method table's, see method_texts.h). They are compared and shown
+// character for character, in English or in the translation the system's
+// language chose.
 #pragma once
 
 #include <QCoreApplication>
@@ -31,31 +32,6 @@ inline constexpr TText kVersionText{QT_TRANSLATE_NOOP("Texts", "Version 1.0")};
 
 inline constexpr TText kFileType{QT_TRANSLATE_NOOP("Texts", "File")};
 inline constexpr TText kFolderType{QT_TRANSLATE_NOOP("Texts", "Folder")};
-
-// The method selector's entries, in the order of the stored index (1, 2, 3),
-// each saying what the method does, and a hint with the whole story.
-inline constexpr int kStandardIndex = 0;
-inline constexpr int kMilitaryIndex = 1;
-inline constexpr int kNsaIndex = 2;
-inline constexpr TText kStandardText{
-    QT_TRANSLATE_NOOP("Texts", "Standard: 3 overwrite passes (zeros, ones, random data)")};
-inline constexpr TText kMilitaryText{
-    QT_TRANSLATE_NOOP("Texts", "Military: 20 random renames, 7 overwrite passes, truncation")};
-inline constexpr TText kNsaText{
-    QT_TRANSLATE_NOOP("Texts", "NSA: the content scrambled once in place with AES-192")};
-inline constexpr TText kStandardHint{QT_TRANSLATE_NOOP(
-    "Texts",
-    "Overwrites the whole file three times, with zeros, ones and random bytes, flushing each "
-    "pass to the disk, then deletes it.")};
-inline constexpr TText kMilitaryHint{QT_TRANSLATE_NOOP(
-    "Texts",
-    "Renames the file twenty times to random names, overwrites it seven times (FF, 00, FF, 00, "
-    "FF, 00, F6), each pass on the disk before the next, cuts it to zero length and deletes "
-    "it.")};
-inline constexpr TText kNsaHint{QT_TRANSLATE_NOOP(
-    "Texts",
-    "Replaces the content in place, once, with its AES-192 encryption under a key made from a "
-    "fresh random salt, then deletes the file. One pass: the quickest method.")};
 
 inline constexpr TText kAddSomethingMessage{
     QT_TRANSLATE_NOOP("Texts", "Please add files or folders to erase!")};

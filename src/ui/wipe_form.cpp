@@ -268,15 +268,9 @@ void TfrmWipe::completeactionChange() {
         ShowSelectedMethod();
         return;
     }
-    // The entries are in the order of the stored index.
-    const int index = completeaction->currentIndex();
-    if (index == kStandardIndex) {
-        flags_.Select(wmStandard);
-    } else if (index == kNsaIndex) {
-        flags_.Select(wmNSA);
-    } else {
-        flags_.Select(wmMilitary);
-    }
+    // Every entry holds its method's stored index.
+    const shred::TMethod* chosen = shred::MethodStoredAs(completeaction->currentData().toInt());
+    flags_.Select(chosen != nullptr ? chosen->id : shred::kDefaultMethod);
 }
 
 // The choice a run uses is fixed when it starts; a change meanwhile is
@@ -295,26 +289,21 @@ void TfrmWipe::ShowVerify() {
 }
 
 void TfrmWipe::ApplyStoredMethod(int32_t value) {
-    if (value == wmStandard || value == wmMilitary || value == wmNSA) {
-        flags_.Select(static_cast<TWipingMethod>(value));
-    }
+    if (const shred::TMethod* method = shred::MethodStoredAs(value)) flags_.Select(method->id);
 }
 
 int32_t TfrmWipe::StoredMethod() const {
-    if (flags_.rdStandard) return wmStandard;
-    if (flags_.rdMilitary) return wmMilitary;
-    if (flags_.rdNSA) return wmNSA;
-    return 0;
+    const shred::TMethod* method = shred::SelectedMethod(flags_);
+    return method != nullptr ? method->storedIndex : 0;
+}
+
+const shred::TMethod& TfrmWipe::ChosenMethod() const {
+    const shred::TMethod* method = shred::SelectedMethod(flags_);
+    return method != nullptr ? *method : shred::MethodOf(shred::kDefaultMethod);
 }
 
 void TfrmWipe::ShowSelectedMethod() {
-    if (flags_.rdStandard) {
-        completeaction->setCurrentIndex(kStandardIndex);
-    } else if (flags_.rdNSA) {
-        completeaction->setCurrentIndex(kNsaIndex);
-    } else {
-        completeaction->setCurrentIndex(kMilitaryIndex);
-    }
+    completeaction->setCurrentIndex(completeaction->findData(ChosenMethod().storedIndex));
 }
 
 namespace {
@@ -419,8 +408,7 @@ void TfrmWipe::OfferFreshSettings(const std::string& path, const QString& error)
     QString why;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (!SetDamagedFileAside(path, stamp, aside, why)) {
-        dialogs_.Error(this,
-                       SettingsErrorText(shown, kCannotSetAside.text() + why));
+        dialogs_.Error(this, SettingsErrorText(shown, kCannotSetAside.text() + why));
         return;
     }
     try {

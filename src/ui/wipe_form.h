@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shred/free_space.h"
+#include "shred/methods.h"
 #include "shred/wipe_types.h"
 #include "ui/erase_list.h"
 #include "ui/erase_run.h"
@@ -224,6 +225,8 @@ class TfrmWipe : public QMainWindow {
     void OpenSettings(store::TQxRegister& settings, const std::string& path);
     void ApplyStoredMethod(int32_t value);
     int32_t StoredMethod() const;
+    // The method of the set flag (the default when none is set).
+    const shred::TMethod& ChosenMethod() const;
     void ShowSelectedMethod();
     void ShowVerify();
 

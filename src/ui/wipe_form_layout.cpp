@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ui/method_texts.h"
 #include "ui/pictures.h"
 #include "ui/texts.h"
 #include "ui/type_delegate.h"
@@ -202,12 +203,12 @@ void TfrmWipe::CreateMethodSelector(TDesignArea* client) {
     completeaction = new QComboBox(client);
     completeaction->setObjectName(QStringLiteral("completeaction"));
     completeaction->setEditable(false);
-    // In the order of the stored index: Standard 1, Military 2, NSA 3.
-    const QString items[] = {kStandardText, kMilitaryText, kNsaText};
-    const QString hints[] = {kStandardHint, kMilitaryHint, kNsaHint};
-    for (int i = 0; i < 3; ++i) {
-        completeaction->addItem(items[i]);
-        completeaction->setItemData(i, hints[i], Qt::ToolTipRole);
+    // One entry per row of the method table, in its order; each holds its
+    // method's stored index, by which the window selects and reads it.
+    for (const shred::TMethod& method : shred::Methods()) {
+        completeaction->addItem(MethodText(method), method.storedIndex);
+        completeaction->setItemData(completeaction->count() - 1, MethodHint(method),
+                                    Qt::ToolTipRole);
     }
     client->Place(completeaction, {16, 526, 505, 21},
                   TDesignArea::kFollowBottom | TDesignArea::kGrowWidth);
@@ -218,7 +219,7 @@ void TfrmWipe::CreateMethodSelector(TDesignArea* client) {
     connect(completeaction, &QComboBox::currentIndexChanged, this, [this] {
         completeaction->setToolTip(completeaction->currentData(Qt::ToolTipRole).toString());
     });
-    completeaction->setCurrentIndex(kMilitaryIndex);
+    ShowSelectedMethod();
 
     RzBitBtn1 = new QPushButton(client);
     RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));

@@ -103,7 +103,7 @@ void TfrmWipe::RunErase() {
         lastPosition_ = -1;
         return dispatch_(flags, path, onWipe, onPass, options, report);
     };
-    setup.method = flags_.rdStandard ? wmStandard : flags_.rdNSA ? wmNSA : wmMilitary;
+    setup.method = ChosenMethod().id;
     setup.verify = verify_;
     setup.onWipeProgress = [this](int32_t position, bool& cancel) {
         WipeProgress(position, cancel);
@@ -120,8 +120,7 @@ void TfrmWipe::RunErase() {
 
     const TInputLock lock(this);
     TProgressBox* box = &BeginRun(TRunKind::kErase);
-    progress = std::make_unique<TRunProgress>(
-        *box, PassesOfMethod(static_cast<TWipingMethod>(StoredMethod())));
+    progress = std::make_unique<TRunProgress>(*box, ChosenMethod().passes);
     connect(&run, &TEraseRun::TotalKnown, progress.get(), &TRunProgress::AddFiles);
     connect(&run, &TEraseRun::RowStarted, box, &TProgressBox::SetItem);
     connect(&run, &TEraseRun::FileStarted, progress.get(), &TRunProgress::BeginFile);

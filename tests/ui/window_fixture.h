@@ -19,11 +19,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "fake_dialogs.h"
 #include "shred/dispatch.h"
+#include "shred/methods.h"
+#include "ui/texts.h"
 #include "ui/wipe_form.h"
 
 // Readable QString values in failure messages.
@@ -32,6 +35,22 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace ui::testing {
+
+// The method box's entries as the tests name them: the method table's rows,
+// in the box's order.
+inline int BoxIndexOf(TWipingMethod id) {
+    const std::span<const shred::TMethod> methods = shred::Methods();
+    for (size_t i = 0; i < methods.size(); ++i) {
+        if (methods[i].id == id) return static_cast<int>(i);
+    }
+    return -1;
+}
+inline const TText kStandardText{shred::MethodOf(wmStandard).displayText};
+inline const TText kMilitaryText{shred::MethodOf(wmMilitary).displayText};
+inline const TText kNsaText{shred::MethodOf(wmNSA).displayText};
+inline const TText kMilitaryHint{shred::MethodOf(wmMilitary).sentence};
+inline const int kMilitaryIndex = BoxIndexOf(wmMilitary);
+inline const int kNsaIndex = BoxIndexOf(wmNSA);
 
 // Holds a run's worker inside the dispatch until the test lets it go. Every
 // wait gives up after a while, so a broken run fails the test instead of
@@ -128,9 +147,8 @@ class WindowTest : public ::testing::Test {
     }
 
     static TWipingMethod SelectedMethod(const TMethodFlags& flags) {
-        if (flags.rdStandard) return wmStandard;
-        if (flags.rdMilitary) return wmMilitary;
-        return wmNSA;
+        const shred::TMethod* method = shred::SelectedMethod(flags);
+        return method != nullptr ? method->id : shred::kDefaultMethod;
     }
 
     QString SettingsPath() const { return sandbox.filePath("options.dat"); }

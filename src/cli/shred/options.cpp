@@ -1,27 +1,65 @@
 #include "cli/shred/options.h"
 
 #include <ostream>
+#include <span>
+
+#include "shred/methods.h"
 
 namespace cli {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: rivuva-shred [-m|--method standard|military|nsa] [-f|--force] [--force-links]\n"
-    "                    [--verify] [--strict] [--dry-run] [-v|--verbose] [--summary]\n"
-    "                    [--report FILE|-] [--files0-from FILE|-] [-q|--quiet]\n"
-    "                    [--one-file-system] [--free-space DIR] [--] PATH...";
+// The methods' command-line names joined: "standard|military|nsa", or
+// "standard, military or nsa".
+std::string MethodNames(const std::string& between, const std::string& beforeLast) {
+    const std::span<const shred::TMethod> methods = shred::Methods();
+    std::string names;
+    for (size_t i = 0; i < methods.size(); ++i) {
+        if (i > 0) names += i + 1 == methods.size() ? beforeLast : between;
+        names += methods[i].name;
+    }
+    return names;
+}
 
-std::optional<TWipingMethod> MethodNamed(const std::string& name) {
-    if (name == "standard") return wmStandard;
-    if (name == "military") return wmMilitary;
-    if (name == "nsa") return wmNSA;
-    return std::nullopt;
+std::string Usage() {
+    return "usage: rivuva-shred [-m|--method " + MethodNames("|", "|") +
+           "] [-f|--force] [--force-links]\n"
+           "                    [--verify] [--strict] [--dry-run] [-v|--verbose] [--summary]\n"
+           "                    [--report FILE|-] [--files0-from FILE|-] [-q|--quiet]\n"
+           "                    [--one-file-system] [--free-space DIR] [--] PATH...";
+}
+
+// Help lines: the option's own words in the first 25 columns, what it does
+// after them, wrapped before column 80.
+constexpr size_t kHelpIndent = 25;
+constexpr size_t kHelpWidth = 79;
+
+void PrintWrapped(std::ostream& out, std::string head, const std::string& text) {
+    head.resize(kHelpIndent, ' ');
+    std::string line = head;
+    size_t at = 0;
+    bool lineEmpty = true;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!lineEmpty && line.size() + 1 + word.size() > kHelpWidth) {
+            out << line << '\n';
+            line = std::string(kHelpIndent, ' ');
+            lineEmpty = true;
+        }
+        line += (lineEmpty ? "" : " ") + word;
+        lineEmpty = false;
+        at = end + 1;
+    }
+    out << line << '\n';
 }
 
 std::optional<std::string> SetMethod(const std::string& name, TOptions& options) {
-    const std::optional<TWipingMethod> method = MethodNamed(name);
-    if (!method) return "unknown method '" + name + "' (standard, military or nsa)";
-    options.method = *method;
+    const shred::TMethod* method = shred::MethodNamed(name);
+    if (method == nullptr) {
+        return "unknown method '" + name + "' (" + MethodNames(", ", " or ") + ")";
+    }
+    options.method = method->id;
     return std::nullopt;
 }
 
@@ -147,19 +185,21 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
 }
 
 void PrintUsage(std::ostream& out) {
-    out << kUsage << '\n';
+    out << Usage() << '\n';
 }
 
 void PrintHelp(std::ostream& out) {
-    out << kUsage << "\n\n"
+    out << Usage() << "\n\n"
         << "Destroys the content of each file and removes it. A folder is erased\n"
         << "with every file in it, at every depth, and then removed. Nothing is\n"
-        << "printed on success unless asked (-v, --summary, --report).\n\n"
-        << "  -m, --method standard  three passes (zeros, ones, random data), then delete\n"
-        << "  -m, --method military  twenty random renames, seven passes, each flushed,\n"
-        << "                         cut to zero length, then delete (the default)\n"
-        << "  -m, --method nsa       scramble the content in place with AES, then delete\n"
-        << "  -f, --force            clear a read-only mode first (standard too; military\n"
+        << "printed on success unless asked (-v, --summary, --report).\n\n";
+    PrintWrapped(out, "  -m, --method METHOD",
+                 std::string("erase with METHOD, one of these (default: ") +
+                     shred::MethodOf(shred::kDefaultMethod).name + "):");
+    for (const shred::TMethod& method : shred::Methods()) {
+        PrintWrapped(out, std::string("    ") + method.name, method.sentence);
+    }
+    out << "  -f, --force            clear a read-only mode first (standard too; military\n"
         << "                         and nsa always do)\n"
         << "  --force-links          also erase a file that has other names (hard links);\n"
         << "                         its content is lost under those names too\n"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "shred/wipe_types.h"
+#include "shred/methods.h"
 
 namespace cli {
 
 struct TOptions {
-    TWipingMethod method = wmMilitary;
+    TWipingMethod method = shred::kDefaultMethod;
     bool quiet = false;       // no progress line
     bool verbose = false;     // a line for every entry erased, then the summary
     bool summary = false;     // the summary only
