@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/runtime.h"
 #include "platform/seams.h"
+#include "shred/verify.h"
 #include "shred_test_support.h"
 
 namespace shred::testing {
@@ -282,6 +283,146 @@ TEST_F(ThreePassTest, PumpIfDuePumpsAfterThreeSecondsOrAcrossAWrap) {
     EXPECT_EQ(paints, 2);
     EXPECT_LT(mark, uint64_t{1} << 32);
     platform::SetPaintPumpHook(nullptr);
+}
+
+// --- Any pass schedule ----------------------------------------------------
+
+// What the file holds after each pass of schedule, replayed from the same
+// seed: every pass draws its start offset (never the one before), a pattern
+// pass repeats its bytes from that offset on, a random pass reads the
+// random buffer from it.
+std::vector<std::string> ExpectedPasses(TPassSchedule schedule, const TPatternBuffer& random,
+                                        size_t size) {
+    std::vector<std::string> passes;
+    uint32_t offset = 0;
+    for (const TOverwritePass& pass : schedule) {
+        const uint32_t previous = offset;
+        do {
+            offset = platform::Random(kStartOffsetBound);
+        } while (offset == previous);
+        std::string content(size, '\0');
+        for (size_t j = 0; j < size; ++j) {
+            content[j] = static_cast<char>(pass.kind == TOverwritePass::TKind::kRandom
+                                               ? random[(offset + j) % kPatternBufferSize]
+                                               : pass.bytes[(offset + j) % pass.length]);
+        }
+        passes.push_back(std::move(content));
+    }
+    return passes;
+}
+
+// 35 passes of every kind: random passes at both ends, fills, and patterns
+// of two and three bytes, whose rhythm must survive the wrap round the
+// pattern buffer.
+std::vector<TOverwritePass> ThirtyFivePasses() {
+    std::vector<TOverwritePass> schedule;
+    for (uint8_t k = 0; k < 35; ++k) {
+        if (k < 4 || k >= 31) {
+            schedule.push_back(TOverwritePass::Random());
+        } else if (k % 3 == 0) {
+            const uint8_t bytes[] = {uint8_t(k * 7), uint8_t(k * 11 + 1), uint8_t(k * 13 + 2)};
+            schedule.push_back(TOverwritePass::Pattern(bytes));
+        } else if (k % 3 == 1) {
+            const uint8_t bytes[] = {uint8_t(k * 5), uint8_t(255 - k)};
+            schedule.push_back(TOverwritePass::Pattern(bytes));
+        } else {
+            schedule.push_back(TOverwritePass::Fill(uint8_t(k * 17)));
+        }
+    }
+    return schedule;
+}
+
+// The engine is not bound to three passes or to its first two fills: a
+// schedule of one pass and one of 35 are written pass by pass, byte for
+// byte, each flushed and reported as done of the schedule's length.
+TEST_F(ThreePassTest, AnyScheduleIsWrittenPassByPass) {
+    const std::vector<TOverwritePass> one{TOverwritePass::Fill(0x55)};
+    const std::vector<TOverwritePass> many = ThirtyFivePasses();
+    const fs::path file = Path("victim");
+    auto random = std::make_unique<TPatternBuffer>();
+    FillRandomBuffer(*random);
+    for (const std::vector<TOverwritePass>* schedule : {&one, &many}) {
+        // Over two buffers, so every pass wraps round its buffer twice.
+        for (const size_t size : {0, 1000, 150000}) {
+            SCOPED_TRACE(::testing::Message() << schedule->size() << " passes, size " << size);
+            WriteFile(file, SampleContent(size));
+            platform::RandomSeed(11);
+            const std::vector<std::string> expected = ExpectedPasses(*schedule, *random, size);
+
+            std::vector<std::string> written;
+            platform::seams::SetFlushHook([&written](const std::string& path) {
+                written.push_back(ReadFile(path));
+                return 0u;
+            });
+            TPassRecorder progress;
+            platform::RandomSeed(11);
+            uint32_t error = 0;
+            platform::File stream = platform::File::Open(
+                file.string(), platform::FileAccess::kReadWrite,
+                platform::FileDisposition::kOpenExisting, platform::kFileFlagNone, error);
+            ASSERT_TRUE(stream.IsOpen());
+            EXPECT_TRUE(OverwriteStream(stream, *random, *schedule, progress.Callback()));
+            platform::seams::ResetAll();
+
+            const auto total = static_cast<int32_t>(schedule->size());
+            std::vector<std::pair<int32_t, int32_t>> reports;
+            for (int32_t done = 1; done <= total; ++done) reports.emplace_back(done, total);
+            EXPECT_EQ(progress.calls, reports);
+            ASSERT_EQ(written.size(), expected.size());
+            for (size_t pass = 0; pass < expected.size(); ++pass) {
+                EXPECT_TRUE(written[pass] == expected[pass]) << "pass " << pass + 1;
+            }
+            EXPECT_EQ(fs::file_size(file), size);
+        }
+    }
+}
+
+// The read-back after a pattern pass compares against the pattern's own
+// wrap, not the random buffer's.
+TEST_F(ThreePassTest, AReadBackFollowsAPatternAcrossItsWrap) {
+    const uint8_t bytes[] = {0xA1, 0x3C, 0x5E};
+    const TOverwritePass pass = TOverwritePass::Pattern(bytes);
+    const size_t span = kPatternBufferSize - kPatternBufferSize % 3;
+    auto buffer = std::make_unique<TPatternBuffer>();
+    for (size_t i = 0; i < kPatternBufferSize; ++i) (*buffer)[i] = pass.bytes[i % 3];
+    const uint32_t startOffset = 1000;
+    const size_t size = 200000;
+    std::string content(size, '\0');
+    for (size_t j = 0; j < size; ++j) content[j] = static_cast<char>(bytes[(startOffset + j) % 3]);
+
+    struct TCase {
+        const char* name;
+        size_t wrap;
+        bool matches;
+    };
+    for (const TCase& c : {TCase{"its own span", span, true},
+                           TCase{"the whole buffer", kPatternBufferSize, false}}) {
+        SCOPED_TRACE(c.name);
+        TPatternContent written;
+        written.Add(0, static_cast<int64_t>(size), *buffer, c.wrap, startOffset);
+        int64_t difference = -1;
+        bool same = true;
+        for (size_t at = 0; at < size && same; at += 8192) {
+            const size_t count = std::min<size_t>(8192, size - at);
+            same = written.Matches(static_cast<int64_t>(at),
+                                   reinterpret_cast<const uint8_t*>(content.data()) + at, count,
+                                   difference);
+        }
+        EXPECT_EQ(same, c.matches);
+        // The wrong wrap shows at its first byte.
+        if (!c.matches) {
+            EXPECT_EQ(difference, static_cast<int64_t>(kPatternBufferSize - startOffset));
+        }
+    }
+}
+
+TEST_F(ThreePassTest, AnEmptyScheduleWritesNothingAndIsNoSuccess) {
+    const fs::path file = Path("victim");
+    WriteFile(file, SampleContent(100));
+    TIoRecorder io;
+    EXPECT_FALSE(OverwriteFile(file.string(), TPassSchedule{}, nullptr));
+    EXPECT_EQ(io.writes, 0u);
+    EXPECT_EQ(ReadFile(file), SampleContent(100));
 }
 
 }  // namespace
