@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/folder.h"
 #include "platform/fs.h"
+#include "shred/methods.h"
 #include "shred/report_text.h"
 #include "shred/target.h"
 #include "shred/three_pass.h"
@@ -82,7 +83,8 @@ class TDryRun {
         } else if (code != platform::kErrorSuccess) {
             entry.verdict = TVerdict::kNotErased;
             entry.reason = shred::DescribeNotErased(report);
-        } else if (options_.method == wmStandard && !options_.wipe.clearReadOnly &&
+        } else if (shred::MethodOf(options_.method).runner == shred::TRunner::kOverwrite &&
+                   !options_.wipe.clearReadOnly &&
                    (target.Entry().Attributes() & platform::kAttrReadOnly) != 0) {
             entry.verdict = TVerdict::kNotErased;
             entry.reason = shred::kReadOnlyUnderStandard;

@@ -13,6 +13,7 @@
 #include "platform/folder.h"
 #include "platform/fs.h"
 #include "shred/dispatch.h"
+#include "shred/methods.h"
 #include "shred/report_text.h"
 #include "walk/folder_report.h"
 #include "walk/wipe_folder.h"
@@ -130,7 +131,10 @@ class TRowEraser {
         } else {
             entry.verdict = report.stopped ? TVerdict::kStopped : TVerdict::kNotErased;
             entry.reason = shred::DescribeNotErased(report);
-            entry.passes = options_.method == wmStandard ? passesDone_ : 0;
+            // Only an overwriting method reports passes as it finishes them.
+            entry.passes = shred::MethodOf(options_.method).runner == shred::TRunner::kOverwrite
+                               ? passesDone_
+                               : 0;
         }
         return entry;
     }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/shred/shred_cli.h"
+#include "shred/methods.h"
 #include "shred/three_pass.h"
 #include "test_files.h"
 
@@ -59,7 +60,8 @@ class ShredFolderTest : public ::testing::Test {
 };
 
 TEST_F(ShredFolderTest, EveryMethodErasesAWholeFolder) {
-    for (const std::string method : {"standard", "military", "nsa"}) {
+    for (const shred::TMethod& row : shred::Methods()) {
+        const std::string method = row.name;
         const fs::path folder = MakeFolder(method);
         EXPECT_EQ(Run({"--method", method, folder.string()}), kExitAllErased) << err_.str();
         EXPECT_EQ(err_.str(), "");

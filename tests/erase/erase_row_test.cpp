@@ -8,6 +8,7 @@
 
 #include "platform/signals.h"
 #include "row_cases.h"
+#include "shred/methods.h"
 #include "test_files.h"
 
 namespace erasure::testing {
@@ -37,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, RowOutcome, ::testing::ValuesIn(RowCases()),
 // large" for it, and the program lives on to say so (the signal the kernel
 // sends for it is ignored). Run in a child, which takes the limit.
 TEST(FileSizeLimit, IsAReportedFailureInEveryMethod) {
-    for (const TWipingMethod method : {wmStandard, wmMilitary, wmNSA}) {
+    for (const shred::TMethod& row : shred::Methods()) {
+        const TWipingMethod method = row.id;
         SCOPED_TRACE(MethodName(method));
         const TCaseFolder work(std::string("size-limit-") + MethodName(method));
         const fs::path file = work.Path() / "big";
