@@ -8,11 +8,12 @@
 
 namespace shred {
 
-// Runs the runner of the selected method (the first set flag in the method
-// table's order: Standard, Military, NSA) on path, exactly as passed (absolute, or a bare name
-// resolved against the current directory), and returns its result; false when no flag is set. A
-// symbolic link is removed as a name only; a folder, device, FIFO or socket is left as it is and
-// gives false. Errors a branch raises (platform::EOSError) are not caught.
+// Runs the method of the first set flag (the method table's runner, in its
+// order) on path, exactly as passed (absolute, or a bare name resolved
+// against the current directory), and returns its result; false when no flag
+// is set. A symbolic link is removed as a name only; a folder, device, FIFO
+// or socket is left as it is and gives false. Errors a branch raises
+// (platform::EOSError) are not caught.
 //
 // Safety: the path is held once (without following a link in its last
 // component) and every step reaches that very file by handle; a file on a

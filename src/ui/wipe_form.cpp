@@ -408,7 +408,8 @@ void TfrmWipe::OfferFreshSettings(const std::string& path, const QString& error)
     QString why;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (!SetDamagedFileAside(path, stamp, aside, why)) {
-        dialogs_.Error(this, SettingsErrorText(shown, kCannotSetAside.text() + why));
+        dialogs_.Error(this,
+                       SettingsErrorText(shown, kCannotSetAside.text() + why));
         return;
     }
     try {

@@ -2,6 +2,8 @@
 // every text of the table.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <span>
 
 #include "shred/methods.h"
@@ -57,6 +59,35 @@ TEST(MethodTexts, AreTheMethodTablesOwn) {
     }
     const std::vector<std::string> marked(std::begin(kMethodTexts), std::end(kMethodTexts));
     EXPECT_EQ(marked, table);
+}
+
+// The help pages list the methods as the window's manual page does: one
+// entry each, in the table's order, the default marked.
+TEST(EveryFrontEndListsTheSameMethods, TheHelpPages) {
+    const QRegularExpression entry(QStringLiteral("<dt><b>([^<]+)</b>([^<]*)</dt>"));
+    for (const char* page : {":/help/help.html", ":/help/help.zh_CN.html"}) {
+        SCOPED_TRACE(page);
+        QFile file{QString::fromLatin1(page)};
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        const qsizetype from = html.indexOf(QStringLiteral("<dl>"));
+        const QString list = html.mid(from, html.indexOf(QStringLiteral("</dl>"), from) - from);
+        std::vector<QString> names;
+        QString marked;
+        for (const QRegularExpressionMatch& match : entry.globalMatch(list)) {
+            names.push_back(match.captured(1));
+            if (!match.captured(2).trimmed().isEmpty()) marked = match.captured(1);
+        }
+        const std::span<const shred::TMethod> methods = shred::Methods();
+        ASSERT_EQ(names.size(), methods.size());
+        // The Chinese page names them in Chinese; the English one as the
+        // command line does, capitalised.
+        const bool english = !QLatin1String(page).contains(QLatin1String("zh_CN"));
+        for (size_t i = 0; english && i < methods.size(); ++i) {
+            EXPECT_EQ(names[i].toLower(), QLatin1String(methods[i].name));
+        }
+        EXPECT_EQ(marked, names[static_cast<size_t>(BoxIndexOf(shred::kDefaultMethod))]);
+    }
 }
 
 }  // namespace
