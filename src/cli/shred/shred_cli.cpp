@@ -361,8 +361,7 @@ int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::os
     TProgressLine progress(err, showProgress && !options.quiet);
     TReportLines lines(err);
     TRunReporter reporter(progress, lines, out, options, json ? &*json : nullptr);
-    TRunContext context{TMethodFlags{}, TWipeOptions{}, progress, lines, reporter};
-    context.flags.Select(options.method);
+    TRunContext context{TWipeOptions{}, progress, lines, reporter};
     context.method = options.method;
     context.dryRun = options.dryRun;
     context.options.forceLinks = options.forceLinks;

@@ -104,7 +104,6 @@ struct TRunTotals {
 
 // What one run of the tool shares with every path it erases.
 struct TRunContext {
-    TMethodFlags flags;
     TWipeOptions options;
     TProgressLine& progress;
     TReportLines& lines;
