@@ -8,7 +8,7 @@
 
 namespace shred {
 
-// Runs the method of the first set flag (the method table's runner, in its
+// Runs the branch of the first set flag (Standard, Military, NSA, in this
 // order) on path, exactly as passed (absolute, or a bare name resolved
 // against the current directory), and returns its result; false when no flag
 // is set. A symbolic link is removed as a name only; a folder, device, FIFO
