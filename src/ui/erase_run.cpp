@@ -63,8 +63,19 @@ void TEraseRun::Start() {
     worker_.Start([this](std::stop_token) { Run(); }, [this] { emit Finished(); });
 }
 
+// Something that escaped the run itself (not one row: memory running out
+// between rows) leaves the rows it did not reach not erased, with its cause.
 void TEraseRun::Wait() {
     worker_.Join();
+    if (!worker_.Failure()) return;
+    const std::string cause =
+        erasure::ExceptionText(worker_.Failure(), "could not be erased: unexpected error");
+    for (size_t number = outcome_.outcomes.size(); number < rows_.size(); ++number) {
+        erasure::TOutcome outcome;
+        outcome.path = rows_[number].item.path;
+        outcome.reason = cause;
+        outcome_.outcomes.push_back({rows_[number].row, std::move(outcome)});
+    }
 }
 
 bool TEraseRun::StopRequested() const {

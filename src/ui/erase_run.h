@@ -68,9 +68,8 @@ class TEraseRun : public QObject {
     TEraseRun& operator=(const TEraseRun&) = delete;
 
     void Start();
-    // The run's one stop request, polled before every row and every chunk:
-    // Cancel sets it (Worker().RequestStop()), and so does the end of the
-    // run.
+    // Its stop request is the run's one stop request, polled before every
+    // row and every chunk: Cancel sets it (Worker().RequestStop()).
     erasure::TWorker& Worker() { return worker_; }
     // Stops the run if it still goes on and joins the worker.
     void Wait();
