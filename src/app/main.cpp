@@ -1,5 +1,6 @@
 // Start-up: the command line, the one window per user, application-wide
-// settings, the main window, the message loop until that window closes.
+// settings, the main window, the message loop until that window closes or
+// a stop signal arrives.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     ui::ConfigureApplication(application);
+    ui::QuitOnStopSignals(application);
     ui::TTranslations translations;
     translations.Load(QLocale::system());
 
@@ -56,5 +58,10 @@ int main(int argc, char** argv) {
     }
     frmWipe.ListPathsFromOutside(arguments.paths);
     frmWipe.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A quit that did not come through the window (a stop signal) closes it
+    // now: its choices are kept as at any close. A run was stopped and
+    // waited for before the loop ended.
+    if (frmWipe.isVisible()) frmWipe.close();
+    return status;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QProxyStyle>
+#include <QTimer>
 #include <QToolTip>
 
 #include "platform/signals.h"
@@ -52,6 +53,20 @@ void ConfigureApplication(QApplication& application) {
     // A file-size limit then fails the one file with EFBIG, reported,
     // instead of ending the program in the middle of a run.
     platform::IgnoreFileSizeLimitSignal();
+}
+
+// The handler can only raise a flag (platform/signals.h): it is looked for
+// here, on the user-interface thread, where quitting is safe.
+void QuitOnStopSignals(QObject& owner) {
+    platform::InstallStopSignals();
+    auto* watch = new QTimer(&owner);
+    QObject::connect(watch, &QTimer::timeout, &owner, [watch] {
+        if (const int signal = platform::StopSignal(); signal != 0) {
+            watch->stop();
+            QCoreApplication::exit(kExitSignalBase + signal);
+        }
+    });
+    watch->start(kStopSignalPollMs);
 }
 
 }  // namespace ui

@@ -57,16 +57,29 @@ TEraseRun::~TEraseRun() {
     Wait();
 }
 
+// Finished comes once the worker is done with the rows, also when
+// something escaped them.
 void TEraseRun::Start() {
-    worker_ = std::thread([this] { Run(); });
+    worker_.Start([this](std::stop_token) { Run(); }, [this] { emit Finished(); });
 }
 
+// Something that escaped the run itself (not one row: memory running out
+// between rows) leaves the rows it did not reach not erased, with its cause.
 void TEraseRun::Wait() {
-    if (worker_.joinable()) worker_.join();
+    worker_.Join();
+    if (!worker_.Failure()) return;
+    const std::string cause =
+        erasure::ExceptionText(worker_.Failure(), "could not be erased: unexpected error");
+    for (size_t number = outcome_.outcomes.size(); number < rows_.size(); ++number) {
+        erasure::TOutcome outcome;
+        outcome.path = rows_[number].item.path;
+        outcome.reason = cause;
+        outcome_.outcomes.push_back({rows_[number].row, std::move(outcome)});
+    }
 }
 
 bool TEraseRun::StopRequested() const {
-    return setup_.stopRequested && setup_.stopRequested();
+    return worker_.StopRequested();
 }
 
 void TEraseRun::Run() {
@@ -81,7 +94,7 @@ void TEraseRun::Run() {
     options.method = setup_.method;
     options.wipe.verify = setup_.verify;
     options.wipe.onBytes = setup_.onBytes;
-    options.wipe.stopRequested = [this] { return StopRequested(); };
+    options.wipe.stopRequested = worker_.StopPoll();
     options.dispatch = setup_.dispatch;
     const int count = static_cast<int>(rows_.size());
     for (int number = 0; number < count; ++number) {
@@ -89,8 +102,7 @@ void TEraseRun::Run() {
         if (!StopRequested()) emit RowStarted(number + 1, count);
         TRunHandler handler(*this, row.item.kind == erasure::TRowKind::kFolder);
         // The erase layer reports every failure in the outcome; anything
-        // else (memory running out) ends this row only, and Finished always
-        // comes.
+        // else (memory running out) ends this row only.
         erasure::TOutcome outcome;
         try {
             outcome = erasure::EraseRow(row.item, options, handler);
@@ -104,7 +116,6 @@ void TEraseRun::Run() {
         if (outcome.verdict == erasure::TVerdict::kStopped) outcome_.cancelled = true;
         outcome_.outcomes.push_back({row.row, std::move(outcome)});
     }
-    emit Finished();
 }
 
 std::string NativePath(const QString& path) {

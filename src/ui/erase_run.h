@@ -1,19 +1,20 @@
 // The Erase Now run off the user-interface thread: the rows are erased one
 // after another, in list order, on one worker thread, by the erase layer.
 // What the worker has to say crosses to the window as queued signals; the
-// window never waits for the worker except after its last signal.
+// window waits for the worker only after its last signal, or after it asked
+// it to stop (Cancel, the application quitting).
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "erase/erase_row.h"
 #include "erase/outcome.h"
+#include "erase/worker.h"
 #include "shred/wipe_types.h"
 
 namespace ui {
@@ -58,18 +59,19 @@ class TEraseRun : public QObject {
         TPassProgressEvent onPassProgress;
         // The engine's bytes of the file in hand, over all its passes.
         TBytesProgressEvent onBytes;
-        // Polled before every row and every chunk; true stops the run.
-        std::function<bool()> stopRequested;
     };
 
     TEraseRun(TSetup setup, std::vector<TRunRow> rows, QObject* parent = nullptr);
-    // Waits for the worker: a run is never abandoned.
+    // Stops the run and waits for the worker: a run is never abandoned.
     ~TEraseRun() override;
     TEraseRun(const TEraseRun&) = delete;
     TEraseRun& operator=(const TEraseRun&) = delete;
 
     void Start();
-    // Joins the worker; call after Finished.
+    // Its stop request is the run's one stop request, polled before every
+    // row and every chunk: Cancel sets it (Worker().RequestStop()).
+    erasure::TWorker& Worker() { return worker_; }
+    // Stops the run if it still goes on and joins the worker.
     void Wait();
     // Complete once Wait has returned.
     const TRunOutcome& Outcome() const { return outcome_; }
@@ -90,7 +92,7 @@ class TEraseRun : public QObject {
     TSetup setup_;
     std::vector<TRunRow> rows_;
     TRunOutcome outcome_;
-    std::thread worker_;
+    erasure::TWorker worker_;
 };
 
 // Paths cross between text (dialogs, settings) and the engine (native

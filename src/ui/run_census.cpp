@@ -39,12 +39,11 @@ TRunCensus::~TRunCensus() {
 }
 
 void TRunCensus::Start() {
-    worker_ = std::thread([this] { Count(); });
+    worker_.Start([this](std::stop_token stop) { Count(stop); });
 }
 
 void TRunCensus::Stop() {
-    stop_ = true;
-    if (worker_.joinable()) worker_.join();
+    worker_.Join();
 }
 
 TCensusFigures TRunCensus::Figures() const {
@@ -52,7 +51,7 @@ TCensusFigures TRunCensus::Figures() const {
     return figures_;
 }
 
-void TRunCensus::Count() {
+void TRunCensus::Count(const std::stop_token& stop) {
     const int64_t deadline = NowMs() + limits_.milliseconds;
     int64_t lastChanged = 0;
     uint64_t before = 0;  // files and bytes of the folder rows already counted
@@ -63,7 +62,7 @@ void TRunCensus::Count() {
         return capped;
     };
     for (const TCensusRow& row : rows_) {
-        if (stop_ || capped) break;
+        if (stop.stop_requested() || capped) break;
         if (!row.folder) {
             const uint64_t bytes = FileRowBytes(row.path);
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -73,7 +72,7 @@ void TRunCensus::Count() {
         uint64_t files = 0;
         uint64_t bytes = 0;
         CountFolderRow(
-            row.path, method_, [&] { return stop_ || atLimit(before + files); },
+            row.path, method_, [&] { return stop.stop_requested() || atLimit(before + files); },
             [&](const TCensusTally& tally) {
                 files = tally.files;
                 bytes = tally.bytes;
@@ -93,7 +92,7 @@ void TRunCensus::Count() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         figures_.counting = false;
-        figures_.capped = capped || stop_;
+        figures_.capped = capped || stop.stop_requested();
     }
     emit Changed();
 }

@@ -8,13 +8,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "erase/worker.h"
 #include "shred/wipe_types.h"
 
 namespace ui {
@@ -58,15 +58,14 @@ class TRunCensus : public QObject {
     void Changed();
 
   private:
-    void Count();
+    void Count(const std::stop_token& stop);
 
     std::vector<TCensusRow> rows_;
     TWipingMethod method_;
     TCensusLimits limits_;
     mutable std::mutex mutex_;
     TCensusFigures figures_;
-    std::atomic<bool> stop_ = false;
-    std::thread worker_;
+    erasure::TWorker worker_;  // last: stopped and joined before the rest goes
 };
 
 // The lines the confirmation shows beneath its own: the method, the rows,

@@ -86,8 +86,8 @@ class TfrmWipe : public QMainWindow {
     // True from the confirmation of Wipe Free Space until its result was
     // shown.
     bool IsWipingFreeSpace() const { return running_ == TRunKind::kFreeSpace; }
-    // The box that shows a run's progress (either kind); its Cancel sets
-    // FCancelled.
+    // The box that shows a run's progress (either kind); its Cancel
+    // requests the run's stop.
     TProgressBox* ProgressBox() const { return progressBox_; }
 
     const TMethodFlags& MethodFlags() const { return flags_; }
@@ -247,15 +247,22 @@ class TfrmWipe : public QMainWindow {
     // other kind included, until its result was shown.
     enum class TRunKind { kNone, kErase, kFreeSpace };
     bool Busy() const { return running_ != TRunKind::kNone; }
-    TProgressBox& BeginRun(TRunKind kind);
-    // Hides the box; then shows the result and closes the window if a close
-    // waited for the run.
-    void EndRun(const std::function<void()>& showOutcome);
+    // worker: the run's, whose stop request Cancel sets; it must stay until
+    // EndRun.
+    TProgressBox& BeginRun(TRunKind kind, erasure::TWorker& worker);
+    // Hides the box; then takes the outcome (showing it, unless the
+    // application is quitting) and closes the window if a close waited for
+    // the run.
+    void EndRun(bool quitting, const std::function<void(bool show)>& takeOutcome);
+    // The window's cancel request: the stop request of the run in hand.
+    bool FCancelled() const;
 
     // The confirmation with what the run covers; true for Yes.
     bool ConfirmErase();
-    // The result box with the run's record, kept as the last report.
-    void ShowRecord(const TRunOutcome& outcome, const QString& summary, const QString& details);
+    // The run's record, kept as the last report, and shown in the result
+    // box when show.
+    void ShowRecord(const TRunOutcome& outcome, const QString& summary, const QString& details,
+                    bool show);
     void actLastReportExecute();
     // The erase run and what it leaves behind.
     void RunErase();
@@ -264,7 +271,7 @@ class TfrmWipe : public QMainWindow {
     void CancelRun();
     void AskToStopForClose();
     void FollowLeftovers(const TRunOutcome& outcome);
-    void ShowOutcome(const TRunOutcome& outcome);
+    void ShowOutcome(const TRunOutcome& outcome, bool show);
     void SelectRowsLeft(const TRunOutcome& outcome);
 
     // The free-space wipe of one folder's file system.
@@ -290,9 +297,10 @@ class TfrmWipe : public QMainWindow {
     int32_t loadedMethod_ = 0;
     bool loadedVerify_ = false;
     bool keepSettings_ = true;
-    // Set by Cancel (and by a confirmed close) on this thread, read by the
-    // engine's thread before every chunk.
-    std::atomic<bool> FCancelled = false;
+    // The worker of the run in hand, from BeginRun to EndRun: Cancel (and a
+    // confirmed close) sets its stop request on this thread; the engine
+    // polls it on the worker's before every chunk.
+    erasure::TWorker* worker_ = nullptr;
     std::atomic<int> lastPosition_ = -1;  // what the handlers last sent
     TProgressBox* progressBox_ = nullptr;
     bool saving_ = false;

@@ -1,9 +1,8 @@
 // Wipe Free Space as the window drives it: the folder, the confirmation, the
 // engine on a worker thread with the progress box, and what it did.
 #include <QEventLoop>
-#include <exception>
-#include <thread>
 
+#include "erase/worker.h"
 #include "shred/report_text.h"
 #include "ui/dialogs.h"
 #include "ui/input_lock.h"
@@ -25,36 +24,47 @@ void TfrmWipe::actWipeFreeSpaceExecute() {
 void TfrmWipe::RunFreeSpace(const QString& folder) {
     const std::string path = NativePath(folder);
     shred::TFreeSpaceOptions options;
-    options.stopRequested = [this] { return FCancelled.load(); };
     // The engine reports a few times a second at most: every report crosses.
     options.onProgress = [this](const shred::TFreeSpaceProgress& progress, bool&) {
         QMetaObject::invokeMethod(this, [this, progress] { ShowFreeSpaceProgress(progress); });
     };
     shred::TFreeSpaceReport report;
     bool completed = false;
+    QEventLoop untilDone;
+    bool finished = false;
+    // Declared after everything the wipe uses, so that it is stopped and
+    // joined before any of it goes, whatever way this ends.
+    erasure::TWorker worker;
+    options.stopRequested = worker.StopPoll();
 
     const TInputLock lock(this);
-    TProgressBox& box = BeginRun(TRunKind::kFreeSpace);
+    TProgressBox& box = BeginRun(TRunKind::kFreeSpace, worker);
     box.SetFile(folder, 0);
     box.SetNote(kFillingFreeSpaceNote);
     box.SetTimeLeft(-1);
-    QEventLoop untilDone;
     // The quit is queued behind the worker's last progress report.
-    std::thread worker([&] {
-        try {
-            completed = freeSpaceWipe_(path, options, report);
-        } catch (const std::exception& error) {
-            completed = false;
-            report.cause = error.what();
-        } catch (...) {
-            completed = false;
-            report.cause = "could not be wiped: unexpected error";
-        }
-        QMetaObject::invokeMethod(&untilDone, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    worker.Start([&](std::stop_token) { completed = freeSpaceWipe_(path, options, report); },
+                 [&] {
+                     QMetaObject::invokeMethod(
+                         &untilDone,
+                         [&finished, &untilDone] {
+                             finished = true;
+                             untilDone.quit();
+                         },
+                         Qt::QueuedConnection);
+                 });
     untilDone.exec();
-    worker.join();
-    EndRun([&] { ShowFreeSpaceOutcome(folder, completed, report); });
+    // Before the wipe is over only when the application quits: the wipe
+    // stops at its next chunk, releases what it wrote and is waited for.
+    worker.Join();
+    if (worker.Failure()) {
+        completed = false;
+        report.cause =
+            erasure::ExceptionText(worker.Failure(), "could not be wiped: unexpected error");
+    }
+    EndRun(!finished, [&](bool show) {
+        if (show) ShowFreeSpaceOutcome(folder, completed, report);
+    });
 }
 
 void TfrmWipe::ShowFreeSpaceProgress(const shred::TFreeSpaceProgress& progress) {

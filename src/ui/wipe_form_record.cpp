@@ -32,11 +32,11 @@ bool TfrmWipe::ConfirmErase() {
 }
 
 void TfrmWipe::ShowRecord(const TRunOutcome& outcome, const QString& summary,
-                          const QString& details) {
+                          const QString& details, bool show) {
     lastReport_ = TRunReport(outcome, static_cast<TWipingMethod>(StoredMethod()),
                              completeaction->currentText(), verify_, summary, details);
     UpdateActions();
-    dialogs_.RunResult(this, lastReport_);
+    if (show) dialogs_.RunResult(this, lastReport_);
 }
 
 void TfrmWipe::actLastReportExecute() {

@@ -55,12 +55,18 @@ bool TfrmWipe::WipeFile(const std::string& path) {
 
 void TfrmWipe::WipeProgress(int32_t position, bool& cancel) {
     ReportProgress(position, position);
-    if (FCancelled) cancel = true;
+    if (FCancelled()) cancel = true;
 }
 
 void TfrmWipe::PassProgress(int32_t passesDone, int32_t passesTotal, bool& cancel) {
     ReportProgress(passesDone, passesTotal > 0 ? passesDone * 100 / passesTotal : 100);
-    if (FCancelled) cancel = true;
+    if (FCancelled()) cancel = true;
+}
+
+// Set from BeginRun, before the worker starts, to EndRun, after it was
+// joined: the worker's thread reads worker_ only while it is set.
+bool TfrmWipe::FCancelled() const {
+    return worker_ != nullptr && worker_->StopRequested();
 }
 
 // The engine calls back before every chunk; only a change of the position
@@ -111,7 +117,6 @@ void TfrmWipe::RunErase() {
     setup.onPassProgress = [this](int32_t done, int32_t total, bool& cancel) {
         PassProgress(done, total, cancel);
     };
-    setup.stopRequested = [this] { return FCancelled.load(); };
     std::unique_ptr<TRunProgress> progress;  // outlives the run's worker
     setup.onBytes = [&progress](int32_t pass, int32_t passes, int64_t done, int64_t size) {
         progress->Wrote(pass, passes, done, size);
@@ -119,25 +124,32 @@ void TfrmWipe::RunErase() {
     TEraseRun run(std::move(setup), std::move(rows));
 
     const TInputLock lock(this);
-    TProgressBox* box = &BeginRun(TRunKind::kErase);
+    TProgressBox* box = &BeginRun(TRunKind::kErase, run.Worker());
     progress = std::make_unique<TRunProgress>(*box, ChosenMethod().passes);
     connect(&run, &TEraseRun::TotalKnown, progress.get(), &TRunProgress::AddFiles);
     connect(&run, &TEraseRun::RowStarted, box, &TProgressBox::SetItem);
     connect(&run, &TEraseRun::FileStarted, progress.get(), &TRunProgress::BeginFile);
     QEventLoop untilDone;
+    bool finished = false;
     connect(&run, &TEraseRun::Finished, progress.get(), &TRunProgress::Flush);
-    connect(&run, &TEraseRun::Finished, &untilDone, &QEventLoop::quit);
+    connect(&run, &TEraseRun::Finished, &untilDone, [&finished, &untilDone] {
+        finished = true;
+        untilDone.quit();
+    });
     run.Start();
     untilDone.exec();
+    // The loop ends before the run only when the application quits (every
+    // event loop ends then): the run stops at its next chunk and is waited
+    // for here, before anything it uses goes.
     run.Wait();
-    EndRun([&] {
+    EndRun(!finished, [&](bool show) {
         FollowLeftovers(run.Outcome());
-        ShowOutcome(run.Outcome());
+        ShowOutcome(run.Outcome(), show);
     });
 }
 
-TProgressBox& TfrmWipe::BeginRun(TRunKind kind) {
-    FCancelled = false;
+TProgressBox& TfrmWipe::BeginRun(TRunKind kind, erasure::TWorker& worker) {
+    worker_ = &worker;
     closeWaiting_ = false;
     running_ = kind;
     if (!progressBox_) {
@@ -148,10 +160,11 @@ TProgressBox& TfrmWipe::BeginRun(TRunKind kind) {
     return *progressBox_;
 }
 
-void TfrmWipe::EndRun(const std::function<void()>& showOutcome) {
+void TfrmWipe::EndRun(bool quitting, const std::function<void(bool show)>& takeOutcome) {
     progressBox_->Finish();
     running_ = TRunKind::kNone;
-    showOutcome();
+    worker_ = nullptr;
+    takeOutcome(!quitting);
     if (closeWaiting_) {
         closeWaiting_ = false;
         close();
@@ -160,7 +173,7 @@ void TfrmWipe::EndRun(const std::function<void()>& showOutcome) {
 
 void TfrmWipe::CancelRun() {
     if (!Busy()) return;
-    FCancelled = true;
+    worker_->RequestStop();
     progressBox_->ShowStopping();
 }
 
@@ -185,14 +198,14 @@ void TfrmWipe::FollowLeftovers(const TRunOutcome& outcome) {
 
 // "Erasing complete!" only when every row was erased; otherwise every row
 // that was not is listed with the reason, and those rows become the
-// selection.
-void TfrmWipe::ShowOutcome(const TRunOutcome& outcome) {
+// selection. Kept as the last report also when it is not shown.
+void TfrmWipe::ShowOutcome(const TRunOutcome& outcome, bool show) {
     SelectRowsLeft(outcome);
     QString summary = ResultSummary(outcome);
     // Every run ends in the result box with its record; one that erased
     // every row says so first.
     if (summary.isEmpty()) summary = kErasingCompleteMessage;
-    ShowRecord(outcome, summary, ResultDetails(outcome));
+    ShowRecord(outcome, summary, ResultDetails(outcome), show);
 }
 
 void TfrmWipe::SelectRowsLeft(const TRunOutcome& outcome) {
