@@ -33,11 +33,11 @@ class TRowEraser {
         dispatch_ =
             options.dispatch
                 ? options.dispatch
-                : TWipeDispatch([](const TMethodFlags& flags, const std::string& path,
+                : TWipeDispatch([](const TMethodFlags& flags, const platform::EntryAt& file,
                                    const TWipeProgressEvent& onWipe,
                                    const TPassProgressEvent& onPass,
                                    const TWipeOptions& wipeOptions, TWipeReport& report) {
-                      return shred::WipeFile(flags, path, onWipe, onPass, wipeOptions, report);
+                      return shred::WipeFile(flags, file, onWipe, onPass, wipeOptions, report);
                   });
         onWipe_ = [this](int32_t position, bool& cancel) {
             handler_.WipeProgress(position, cancel);
@@ -79,7 +79,7 @@ class TRowEraser {
     }
 
     void EraseFile(const platform::HeldEntry& entry) {
-        TEntry done = WipeOne(row_.path, row_.path, entry.Kind(),
+        TEntry done = WipeOne(platform::EntryAt::ByPath(row_.path), entry.Kind(),
                               static_cast<uint64_t>(entry.Status().size), IdentityOf(entry));
         outcome_.leftAs = done.leftAs;
         for (const std::string& warning : done.warnings) {
@@ -92,8 +92,9 @@ class TRowEraser {
 
     // Hands one file to its method; the name is held again there and must
     // still lead to expected.
-    TEntry WipeOne(const std::string& name, const std::string& path, platform::EntryKind kind,
-                   uint64_t size, const std::optional<TIdentity>& expected) {
+    TEntry WipeOne(const platform::EntryAt& file, platform::EntryKind kind, uint64_t size,
+                   const std::optional<TIdentity>& expected) {
+        const std::string& path = file.path;
         TEntry entry;
         entry.path = path;
         entry.kind = EntryKindOf(kind);
@@ -106,7 +107,7 @@ class TRowEraser {
         TWipeReport report;
         passesDone_ = 0;
         try {
-            dispatch_(flags_, name, onWipe_, onPass_, wipe, report);
+            dispatch_(flags_, file, onWipe_, onPass_, wipe, report);
         } catch (const std::exception& error) {
             // A method that said why before it raised is taken at its word.
             report.erased = false;
@@ -177,12 +178,13 @@ class TFolderWalker : public walk::TWalkHandler {
   public:
     explicit TFolderWalker(TRowEraser& eraser) : eraser_(eraser) {}
 
-    bool WipeFile(const std::string& name, const std::string& path) override {
+    bool WipeFile(const platform::EntryAt& file) override {
+        const std::string& path = file.path;
         uint32_t error = 0;
-        const platform::HeldEntry held = platform::HeldEntry::Hold(name, error);
+        const platform::HeldEntry held = platform::HeldEntry::Hold(file, error);
         // Gone since the listing was read: nothing is left to erase.
         if (!held.IsHeld() && error == platform::kErrorFileNotFound) return true;
-        TEntry entry = held.IsHeld() ? eraser_.WipeOne(name, path, held.Kind(),
+        TEntry entry = held.IsHeld() ? eraser_.WipeOne(file, held.Kind(),
                                                        static_cast<uint64_t>(held.Status().size),
                                                        IdentityOf(held))
                                      : NotHeld(path, error);

@@ -21,10 +21,20 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
 
+    // A descriptor of its own on what fd holds (close-on-exec); not open
+    // when fd cannot be duplicated (errno tells why).
+    static Descriptor Duplicate(int fd);
+
     int Get() const { return fd_; }
     bool IsOpen() const { return fd_ >= 0; }
     // Closes the descriptor held now, if any.
     void Reset(int fd = -1);
+    // Closes it now and says how that went: 0, or the errno value of a
+    // close that failed (a write-back error, say).
+    int Close();
+    // Hands the descriptor over to a new owner (fdopendir, say); -1 when
+    // none is held.
+    int Release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_ = -1;

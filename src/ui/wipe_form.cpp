@@ -40,10 +40,10 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
       dispatch_(
           setup.dispatch
               ? std::move(setup.dispatch)
-              : TWipeDispatch([](const TMethodFlags& flags, const std::string& path,
+              : TWipeDispatch([](const TMethodFlags& flags, const platform::EntryAt& file,
                                  const TWipeProgressEvent& onWipe, const TPassProgressEvent& onPass,
                                  const TWipeOptions& options, TWipeReport& report) {
-                    return shred::WipeFile(flags, path, onWipe, onPass, options, report);
+                    return shred::WipeFile(flags, file, onWipe, onPass, options, report);
                 })),
       freeSpaceWipe_(setup.freeSpaceWipe ? std::move(setup.freeSpaceWipe)
                                          : TFreeSpaceWipe(&shred::WipeFreeSpace)),
@@ -408,8 +408,7 @@ void TfrmWipe::OfferFreshSettings(const std::string& path, const QString& error)
     QString why;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (!SetDamagedFileAside(path, stamp, aside, why)) {
-        dialogs_.Error(this,
-                       SettingsErrorText(shown, kCannotSetAside.text() + why));
+        dialogs_.Error(this, SettingsErrorText(shown, kCannotSetAside.text() + why));
         return;
     }
     try {
