@@ -38,13 +38,6 @@ class TRowEraser {
                                    const TWipeOptions& wipeOptions, TWipeReport& report) {
                       return shred::WipeFile(flags, path, onWipe, onPass, wipeOptions, report);
                   });
-        onWipe_ = [this](int32_t position, bool& cancel) {
-            handler_.WipeProgress(position, cancel);
-        };
-        onPass_ = [this](int32_t done, int32_t total, bool& cancel) {
-            passesDone_ = done;
-            handler_.PassProgress(done, total, cancel);
-        };
     }
 
     TOutcome Run() {
@@ -90,22 +83,38 @@ class TRowEraser {
     }
 
     // Hands one file to its method; the name is held again there and must
-    // still lead to expected.
+    // still lead to expected. handler hears of this file alone (a lane, when
+    // several are in flight), and onBytes is its byte progress.
     TEntry WipeOne(const std::string& name, const std::string& path, platform::EntryKind kind,
                    uint64_t size, const std::optional<TIdentity>& expected) {
+        return WipeOne(name, path, kind, size, expected, handler_, options_.wipe.onBytes);
+    }
+
+    TEntry WipeOne(const std::string& name, const std::string& path, platform::EntryKind kind,
+                   uint64_t size, const std::optional<TIdentity>& expected, TEraseHandler& handler,
+                   const TBytesProgressEvent& onBytes) const {
         TEntry entry;
         entry.path = path;
         entry.kind = EntryKindOf(kind);
         entry.size = kind == platform::EntryKind::kRegular ? size : 0;
         entry.started = Clock::now();
         if (kind == platform::EntryKind::kRegular) entry.method = options_.method;
-        handler_.FileStarted(path, entry.size);
+        handler.FileStarted(path, entry.size);
         TWipeOptions wipe = options_.wipe;
+        wipe.onBytes = onBytes;
         if (expected) wipe.expected = std::make_pair(expected->device, expected->inode);
         TWipeReport report;
-        passesDone_ = 0;
+        int32_t passesDone = 0;
+        const TWipeProgressEvent onWipe = [&handler](int32_t position, bool& cancel) {
+            handler.WipeProgress(position, cancel);
+        };
+        const TPassProgressEvent onPass = [&handler, &passesDone](int32_t done, int32_t total,
+                                                                  bool& cancel) {
+            passesDone = done;
+            handler.PassProgress(done, total, cancel);
+        };
         try {
-            dispatch_(flags_, name, onWipe_, onPass_, wipe, report);
+            dispatch_(flags_, name, onWipe, onPass, wipe, report);
         } catch (const std::exception& error) {
             // A method that said why before it raised is taken at its word.
             report.erased = false;
@@ -130,7 +139,7 @@ class TRowEraser {
         } else {
             entry.verdict = report.stopped ? TVerdict::kStopped : TVerdict::kNotErased;
             entry.reason = shred::DescribeNotErased(report);
-            entry.passes = options_.method == wmStandard ? passesDone_ : 0;
+            entry.passes = options_.method == wmStandard ? passesDone : 0;
         }
         return entry;
     }
@@ -161,9 +170,6 @@ class TRowEraser {
     TEraseHandler& handler_;
     TMethodFlags flags_;
     TWipeDispatch dispatch_;
-    TWipeProgressEvent onWipe_;
-    TPassProgressEvent onPass_;
-    int32_t passesDone_ = 0;
     TOutcome outcome_;
 };
 

@@ -1,5 +1,6 @@
-// The Erase Now run off the user-interface thread: the rows are erased one
-// after another, in list order, on one worker thread, by the erase layer.
+// The Erase Now run off the user-interface thread: the rows are erased in
+// list order by the erase layer, from one worker thread (with files in
+// flight, on more), and heard of one row after another.
 // What the worker has to say crosses to the window as queued signals; the
 // window never waits for the worker except after its last signal.
 #pragma once
@@ -60,6 +61,10 @@ class TEraseRun : public QObject {
         TBytesProgressEvent onBytes;
         // Polled before every row and every chunk; true stops the run.
         std::function<bool()> stopRequested;
+        // Files in flight at once (erasure::TEraseOptions::jobs); the
+        // dispatch and the callbacks above are then called from that many
+        // threads, one progress call at a time.
+        uint32_t jobs = 1;
     };
 
     TEraseRun(TSetup setup, std::vector<TRunRow> rows, QObject* parent = nullptr);
@@ -85,6 +90,8 @@ class TEraseRun : public QObject {
   private:
     friend class TRunHandler;
     void Run();
+    // Rows the run did not get to, each with reason.
+    void Unreached(const std::string& reason);
     bool StopRequested() const;
 
     TSetup setup_;

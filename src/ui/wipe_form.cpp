@@ -37,6 +37,9 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       dialogs_(dialogs),
+      jobs_(setup.jobs       ? *setup.jobs
+            : setup.dispatch ? 1u
+                             : erasure::TEraseOptions::kJobsFromDevice),
       dispatch_(
           setup.dispatch
               ? std::move(setup.dispatch)
@@ -419,8 +422,7 @@ void TfrmWipe::OfferFreshSettings(const std::string& path, const QString& error)
     QString why;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (!SetDamagedFileAside(path, stamp, aside, why)) {
-        dialogs_.Error(this,
-                       SettingsErrorText(shown, kCannotSetAside.text() + why));
+        dialogs_.Error(this, SettingsErrorText(shown, kCannotSetAside.text() + why));
         return;
     }
     try {

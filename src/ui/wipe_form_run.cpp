@@ -112,6 +112,7 @@ void TfrmWipe::RunErase() {
         PassProgress(done, total, cancel);
     };
     setup.stopRequested = [this] { return FCancelled.load(); };
+    setup.jobs = jobs_;
     std::unique_ptr<TRunProgress> progress;  // outlives the run's worker
     setup.onBytes = [&progress](int32_t pass, int32_t passes, int64_t done, int64_t size) {
         progress->Wrote(pass, passes, done, size);
