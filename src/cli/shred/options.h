@@ -22,7 +22,7 @@ struct TOptions {
     bool verify = false;
     bool strict = false;
     bool dryRun = false;
-    uint32_t jobs = 0;       // files erased at once; 0: as many as the storage takes
+    uint32_t jobs = 0;       // files erased at once (--jobs); 0: not given
     std::string freeSpace;   // the folder whose file system's free space is wiped
     std::string report;      // where the JSON Lines record goes ("-": standard output)
     std::string files0From;  // NUL-separated paths ("-": standard input)

@@ -337,7 +337,8 @@ void ReportOutcome(const erasure::TOutcome& outcome, TReportLines& lines) {
 }
 
 int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                bool showProgress, const std::function<int()>& stopSignal, std::istream* in) {
+                bool showProgress, const std::function<int()>& stopSignal, std::istream* in,
+                uint32_t defaultJobs) {
     TOptions options;
     if (const std::optional<std::string> problem = ParseArguments(args, options)) {
         err << kProgram << ": " << *problem << '\n';
@@ -411,7 +412,7 @@ int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::os
     eraseOptions.method = options.method;
     eraseOptions.wipe = context.options;
     eraseOptions.keepEntries = false;
-    eraseOptions.jobs = options.jobs;  // 0: from the device
+    eraseOptions.jobs = options.jobs > 0 ? options.jobs : defaultJobs;
     {
         erasure::TRowRun run(eraseOptions, reporter);
         for (const std::string& path : options.paths) {
