@@ -56,7 +56,9 @@ struct TRowRun::TState {
         TPending done = std::move(pending.front());
         pending.pop_front();
         if (error) outcome = Failed(done.path, error);
-        funnel.Close(done.lane, [&] { handler.RowDone(done.index, std::move(outcome)); });
+        funnel.Close(done.lane, [this, index = done.index, outcome = std::move(outcome)]() mutable {
+            handler.RowDone(index, std::move(outcome));
+        });
     }
 
     // The width for a row: --jobs, or what its device takes (asked once
@@ -129,10 +131,9 @@ void TRowRun::Add(TRow row) {
 }
 
 void TRowRun::AddInOrder(std::function<void()> step) {
-    // A lane of its own, so that it is said after the rows before it and
-    // before anything of the rows after it.
-    std::shared_ptr<TFileFunnel::TLane> lane = state_->funnel.Open(std::move(step));
-    state_->jobs.AddInOrder([this, lane] { state_->funnel.Close(lane); });
+    // In its place among the rows: after the rows before it and before
+    // anything of the rows after it.
+    state_->funnel.Note(std::move(step));
 }
 
 void TRowRun::Finish() {

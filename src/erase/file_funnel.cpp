@@ -28,24 +28,35 @@ std::shared_ptr<TFileFunnel::TLane> TFileFunnel::Open(std::function<void()> onVi
     std::shared_ptr<TLane> lane(new TLane(*this));
     lane->onView_ = std::move(onView);
     open_.push_back(lane);
-    if (open_.size() == 1) ComeIntoView(*lane);
+    Advance();
     return lane;
 }
 
-void TFileFunnel::Close(const std::shared_ptr<TLane>& lane, const std::function<void()>& last) {
+void TFileFunnel::Close(const std::shared_ptr<TLane>& lane, std::function<void()> last) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
-    // Lanes close in the order they opened, so this one is in view.
-    if (!lane->inView_) ComeIntoView(*lane);
-    lane->SayKept();
-    if (last) last();
-    open_.erase(std::remove(open_.begin(), open_.end(), lane), open_.end());
-    lane->inView_ = false;
-    if (!open_.empty() && !open_.front()->inView_) ComeIntoView(*open_.front());
+    lane->closed_ = true;
+    lane->last_ = std::move(last);
+    Advance();
 }
 
-void TFileFunnel::Serialised(const std::function<void()>& step) {
+void TFileFunnel::Note(std::function<void()> step) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
-    step();
+    Close(Open(), std::move(step));
+}
+
+void TFileFunnel::Advance() {
+    while (!open_.empty()) {
+        const std::shared_ptr<TLane> front = open_.front();
+        if (!front->inView_) ComeIntoView(*front);
+        if (!front->closed_) return;
+        front->SayKept();
+        open_.erase(open_.begin());
+        front->inView_ = false;
+        if (front->last_) {
+            const std::function<void()> last = std::move(front->last_);
+            last();
+        }
+    }
 }
 
 void TFileFunnel::ComeIntoView(TLane& lane) {

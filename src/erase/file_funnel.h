@@ -39,12 +39,14 @@ class TFileFunnel {
     // A new lane behind every open one, in list order. onView runs (under
     // the lock) when it comes into view, before anything it says.
     std::shared_ptr<TLane> Open(std::function<void()> onView = nullptr);
-    // The lane is over: what it kept is said, then last (under the lock),
-    // and the next lane comes into view. Call in the order the lanes were
-    // opened.
-    void Close(const std::shared_ptr<TLane>& lane, const std::function<void()>& last = nullptr);
-    // Runs step under the lock, so that it never overlaps a front-end call.
-    void Serialised(const std::function<void()>& step);
+    // The lane is over. Once it is in view, what it kept is said, then
+    // last, and the next lane comes into view; a lane closed before the
+    // lanes ahead of it waits for them. Whatever is said runs under the
+    // lock, on the thread that closes the lane that lets it be said.
+    void Close(const std::shared_ptr<TLane>& lane, std::function<void()> last = nullptr);
+    // Something to say in its place among the lanes: once every lane
+    // opened before it is over (at once when none is open).
+    void Note(std::function<void()> step);
 
     // The lane as the erase sees it: a handler, and the bytes callback to
     // put in the file's options.
@@ -65,12 +67,17 @@ class TFileFunnel {
 
         TFileFunnel& funnel_;
         bool inView_ = false;
+        bool closed_ = false;
         std::function<void()> onView_;
+        std::function<void()> last_;
         std::vector<std::unique_ptr<TKept>> kept_;
     };
 
   private:
     void ComeIntoView(TLane& lane);
+    // Says what the lanes at the front have to say, up to the first one
+    // still open.
+    void Advance();
 
     TEraseHandler& out_;
     TBytesProgressEvent onBytes_;
