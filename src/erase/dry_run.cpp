@@ -9,7 +9,6 @@
 #include "erase/progress_meter.h"
 #include "erase/row_check.h"
 #include "platform/attributes.h"
-#include "platform/directory.h"
 #include "platform/entry.h"
 #include "platform/errors.h"
 #include "platform/folder.h"
@@ -62,19 +61,19 @@ class TDryRun {
         const bool folder = entry.Kind() == platform::EntryKind::kDirectory;
         outcome_.folder = folder;
         if (folder) return CheckFolderRow();
-        const TEntry done = CheckFile(row_.path, row_.path);
+        const TEntry done = CheckFile(platform::EntryAt::ByPath(row_.path));
         Finish(done.verdict, done.reason);
         Record(done);
     }
 
     // Holds a file as its method would and keeps what the check says.
-    TEntry CheckFile(const std::string& name, const std::string& path) {
+    TEntry CheckFile(const platform::EntryAt& file) {
         TEntry entry;
-        entry.path = path;
+        entry.path = file.path;
         entry.started = Clock::now();
         TWipeReport report;
         shred::TTarget target(options_.wipe, &report);
-        const uint32_t code = target.Hold(name);
+        const uint32_t code = target.Hold(file);
         entry.kind = EntryKindOf(target.Entry().IsHeld() ? target.Entry().Kind()
                                                          : platform::EntryKind::kOther);
         if (code == platform::kErrorCantResolve) {
@@ -125,16 +124,38 @@ class TDryRun {
     struct TFrame {
         std::string path;
         platform::FolderIdentity identity;
+        // Closed for the highest folders of a deep tree; a folder gets it
+        // back from its child by "..", proven to be the folder left.
+        platform::Descriptor held;
         std::vector<std::string> subFolders;
         size_t next = 0;
         bool left = false;  // something in it would stay, so it would too
         Clock::time_point started;
     };
 
+    // Folders whose handle is kept open at once, for the deepest ones.
+    static constexpr size_t kMaxHeldFolders = 16;
+
+    // The folders holding a handle are always the deepest few (one gets it
+    // when the walk goes into it or comes back to it), so only those are
+    // looked at.
+    static void BoundHeldFolders(std::vector<TFrame>& frames) {
+        const size_t from =
+            frames.size() > kMaxHeldFolders + 1 ? frames.size() - kMaxHeldFolders - 1 : 0;
+        size_t open = 0;
+        for (size_t i = from; i < frames.size(); ++i) open += frames[i].held.IsOpen() ? 1 : 0;
+        for (size_t i = from; i < frames.size() && open > kMaxHeldFolders; ++i) {
+            if (frames[i].held.IsOpen()) {
+                frames[i].held.Reset();
+                --open;
+            }
+        }
+    }
+
     bool List(TFrame& frame) {
         platform::FolderReader reader;
         uint32_t error = 0;
-        if (!reader.Open(&error)) {
+        if (!reader.Open(frame.held.Get(), &error)) {
             Left(frame.path, TEntryKind::kFolder,
                  "cannot be listed: " + platform::ErrorText(error));
             return false;
@@ -150,7 +171,8 @@ class TDryRun {
                 frame.subFolders.push_back(entry.name);
                 continue;
             }
-            const TEntry checked = CheckFile(entry.name, walk::JoinPath(frame.path, entry.name));
+            const TEntry checked = CheckFile(platform::EntryAt{
+                reader.Handle(), entry.name, walk::JoinPath(frame.path, entry.name)});
             if (checked.verdict != TVerdict::kErased) frame.left = true;
             Record(checked);
         }
@@ -167,15 +189,16 @@ class TDryRun {
         uint32_t error = 0;
         const platform::HeldFolder root = platform::HeldFolder::Hold(row_.path, error);
         if (!root.IsHeld()) return Finish(TVerdict::kNotErased, platform::ErrorText(error));
-        // Entries are named by full path, as an erase names them: a relative
-        // row is made full before the folder is entered, which changes what
-        // it is relative to.
+        // Entries are named by full path, as an erase names them.
         const std::string path =
             row_.path.front() == '/' ? row_.path : platform::FullPath(row_.path);
-        platform::CurrentDirectoryGuard back;
-        if (!root.Enter(&error)) return Finish(TVerdict::kNotErased, platform::ErrorText(error));
+        platform::Descriptor rootHandle = platform::Descriptor::Duplicate(root.Handle());
+        if (!rootHandle.IsOpen()) {
+            return Finish(TVerdict::kNotErased, platform::ErrorText(platform::kErrorInvalidHandle));
+        }
         std::vector<TFrame> frames;
-        frames.push_back(TFrame{path, root.Identity(), {}, 0, false, Clock::now()});
+        frames.push_back(
+            TFrame{path, root.Identity(), std::move(rootHandle), {}, 0, false, Clock::now()});
         if (!List(frames.back())) return Finish(TVerdict::kNotErased, kFolderWouldStay);
         while (!frames.empty()) {
             TFrame& frame = frames.back();
@@ -183,12 +206,16 @@ class TDryRun {
                 const std::string name = frame.subFolders[frame.next++];
                 const std::string path = walk::JoinPath(frame.path, name);
                 platform::FolderIdentity entered;
-                if (!platform::EnterSubFolder(name, root.Identity(), entered, &error)) {
+                platform::Descriptor held = platform::OpenSubFolder(
+                    frame.held.Get(), name, root.Identity(), entered, &error);
+                if (!held.IsOpen()) {
                     frame.left = true;
                     Left(path, TEntryKind::kFolder, platform::ErrorText(error));
                     continue;
                 }
-                frames.push_back(TFrame{path, entered, {}, 0, false, Clock::now()});
+                frames.push_back(
+                    TFrame{path, entered, std::move(held), {}, 0, false, Clock::now()});
+                BoundHeldFolders(frames);
                 if (!List(frames.back())) frames.back().left = true;
                 continue;
             }
@@ -203,6 +230,7 @@ class TDryRun {
                 folder.reason = StopRequested() ? shred::kNotErasedStopped : kFolderWouldStay;
             }
             const bool left = frame.left;
+            const platform::Descriptor done = std::move(frame.held);
             frames.pop_back();
             // As in an erase, a folder that stays is told by what it holds
             // (and, for the row's own folder, by the row's line).
@@ -210,9 +238,13 @@ class TDryRun {
             if (frames.empty()) {
                 return Finish(folder.verdict, folder.reason);
             }
-            frames.back().left = frames.back().left || left;
-            if (!platform::EnterParentFolder(frames.back().identity, &error)) {
-                return Finish(TVerdict::kNotErased, platform::ErrorText(error));
+            TFrame& parent = frames.back();
+            parent.left = parent.left || left;
+            if (!parent.held.IsOpen()) {
+                parent.held = platform::OpenParentFolder(done.Get(), parent.identity, &error);
+                if (!parent.held.IsOpen()) {
+                    return Finish(TVerdict::kNotErased, platform::ErrorText(error));
+                }
             }
         }
     }

@@ -32,11 +32,11 @@ class TRowEraser {
         dispatch_ =
             options.dispatch
                 ? options.dispatch
-                : TWipeDispatch([](const TMethodFlags& flags, const std::string& path,
+                : TWipeDispatch([](const TMethodFlags& flags, const platform::EntryAt& file,
                                    const TWipeProgressEvent& onWipe,
                                    const TPassProgressEvent& onPass,
                                    const TWipeOptions& wipeOptions, TWipeReport& report) {
-                      return shred::WipeFile(flags, path, onWipe, onPass, wipeOptions, report);
+                      return shred::WipeFile(flags, file, onWipe, onPass, wipeOptions, report);
                   });
     }
 
@@ -71,7 +71,7 @@ class TRowEraser {
     }
 
     void EraseFile(const platform::HeldEntry& entry) {
-        TEntry done = WipeOne(row_.path, row_.path, entry.Kind(),
+        TEntry done = WipeOne(platform::EntryAt::ByPath(row_.path), entry.Kind(),
                               static_cast<uint64_t>(entry.Status().size), IdentityOf(entry));
         outcome_.leftAs = done.leftAs;
         for (const std::string& warning : done.warnings) {
@@ -85,14 +85,15 @@ class TRowEraser {
     // Hands one file to its method; the name is held again there and must
     // still lead to expected. handler hears of this file alone (a lane, when
     // several are in flight), and onBytes is its byte progress.
-    TEntry WipeOne(const std::string& name, const std::string& path, platform::EntryKind kind,
-                   uint64_t size, const std::optional<TIdentity>& expected) {
-        return WipeOne(name, path, kind, size, expected, handler_, options_.wipe.onBytes);
+    TEntry WipeOne(const platform::EntryAt& file, platform::EntryKind kind, uint64_t size,
+                   const std::optional<TIdentity>& expected) {
+        return WipeOne(file, kind, size, expected, handler_, options_.wipe.onBytes);
     }
 
-    TEntry WipeOne(const std::string& name, const std::string& path, platform::EntryKind kind,
-                   uint64_t size, const std::optional<TIdentity>& expected, TEraseHandler& handler,
+    TEntry WipeOne(const platform::EntryAt& file, platform::EntryKind kind, uint64_t size,
+                   const std::optional<TIdentity>& expected, TEraseHandler& handler,
                    const TBytesProgressEvent& onBytes) const {
+        const std::string& path = file.path;
         TEntry entry;
         entry.path = path;
         entry.kind = EntryKindOf(kind);
@@ -114,7 +115,7 @@ class TRowEraser {
             handler.PassProgress(done, total, cancel);
         };
         try {
-            dispatch_(flags_, name, onWipe, onPass, wipe, report);
+            dispatch_(flags_, file, onWipe, onPass, wipe, report);
         } catch (const std::exception& error) {
             // A method that said why before it raised is taken at its word.
             report.erased = false;
@@ -179,12 +180,13 @@ class TFolderWalker : public walk::TWalkHandler {
   public:
     explicit TFolderWalker(TRowEraser& eraser) : eraser_(eraser) {}
 
-    bool WipeFile(const std::string& name, const std::string& path) override {
+    bool WipeFile(const platform::EntryAt& file) override {
+        const std::string& path = file.path;
         uint32_t error = 0;
-        const platform::HeldEntry held = platform::HeldEntry::Hold(name, error);
+        const platform::HeldEntry held = platform::HeldEntry::Hold(file, error);
         // Gone since the listing was read: nothing is left to erase.
         if (!held.IsHeld() && error == platform::kErrorFileNotFound) return true;
-        TEntry entry = held.IsHeld() ? eraser_.WipeOne(name, path, held.Kind(),
+        TEntry entry = held.IsHeld() ? eraser_.WipeOne(file, held.Kind(),
                                                        static_cast<uint64_t>(held.Status().size),
                                                        IdentityOf(held))
                                      : NotHeld(path, error);

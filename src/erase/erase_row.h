@@ -12,14 +12,19 @@
 #include <string>
 
 #include "erase/outcome.h"
+#include "platform/entry.h"
 #include "shred/wipe_types.h"
 
 namespace erasure {
 
-// The per-file dispatch, replaceable in tests: shred::WipeFile's shape.
-using TWipeDispatch = std::function<bool(
-    const TMethodFlags& flags, const std::string& path, const TWipeProgressEvent& onWipeProgress,
-    const TPassProgressEvent& onPassProgress, const TWipeOptions& options, TWipeReport& report)>;
+// The per-file dispatch, replaceable in tests: shred::WipeFile's shape. A
+// file row's file comes as its path (platform::EntryAt::ByPath), a file
+// inside a folder row as its bare name in the folder the walk holds
+// (file.folder is valid for the call only); file.path is what reports show.
+using TWipeDispatch = std::function<bool(const TMethodFlags& flags, const platform::EntryAt& file,
+                                         const TWipeProgressEvent& onWipeProgress,
+                                         const TPassProgressEvent& onPassProgress,
+                                         const TWipeOptions& options, TWipeReport& report)>;
 
 struct TEraseOptions {
     TWipingMethod method = wmMilitary;

@@ -21,6 +21,10 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
 
+    // A descriptor of its own on what fd holds (close-on-exec); not open
+    // when fd cannot be duplicated (errno tells why).
+    static Descriptor Duplicate(int fd);
+
     int Get() const { return fd_; }
     bool IsOpen() const { return fd_ >= 0; }
     // Closes the descriptor held now, if any.

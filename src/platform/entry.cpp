@@ -211,6 +211,38 @@ HeldEntry HeldEntry::Hold(const std::string& path, uint32_t& error) {
     return entry;
 }
 
+HeldEntry HeldEntry::HoldAt(int folderFd, const std::string& name, uint32_t& error) {
+    HeldEntry entry;
+    error = kErrorSuccess;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        error = kErrorPathNotFound;
+        return entry;
+    }
+    entry.parent_ = Descriptor::Duplicate(folderFd);
+    if (!entry.parent_.IsOpen()) {
+        error = folderFd < 0 ? kErrorInvalidHandle : ErrorCodeFromErrno(errno);
+        return entry;
+    }
+    entry.name_ = name;
+    entry.self_.Reset(::openat(entry.parent_.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.self_.IsOpen()) {
+        error = ErrorCodeFromErrno(errno);
+        entry.Close();
+        return entry;
+    }
+    entry.heldAs_ = name;
+    if (!entry.Refresh(&error)) {
+        entry.Close();
+        return entry;
+    }
+    seams::AfterHold(name);
+    return entry;
+}
+
+HeldEntry HeldEntry::Hold(const EntryAt& file, uint32_t& error) {
+    return file.InFolder() ? HoldAt(file.folder, file.name, error) : Hold(file.name, error);
+}
+
 bool HeldEntry::Refresh(uint32_t* error) {
     struct stat st {};
     if (!self_.IsOpen()) return Fail(error, kErrorInvalidHandle);

@@ -1,9 +1,11 @@
 // A directory entry that is checked once and from then on acted on only
 // through handles.
 //
-// Safety contract: Hold opens the entry itself with O_PATH | O_NOFOLLOW,
-// which runs no device or FIFO open semantics, and looks at it with fstat on
-// that handle; its parent folder is held as a handle too. Every later step
+// Safety contract: Hold and HoldAt open the entry itself with
+// O_PATH | O_NOFOLLOW, which runs no device or FIFO open semantics, and look
+// at it with fstat on that handle; its parent folder is held as a handle too
+// (HoldAt keeps its own duplicate of the folder handle it is given, and
+// never resolves anything against the current directory). Every later step
 // reaches the very inode that was checked: I/O is opened by reopening the
 // handle (never the name), modes change through the handle, and renames and
 // the final unlink act relative to the held parent and first make sure the
@@ -33,6 +35,21 @@ struct EntryStatus {
     uint64_t birth = 0;  // birth time in ns since the epoch; 0 where not kept
 };
 
+// An entry as the engine is handed it: a bare name in a folder held by a
+// descriptor (folder is borrowed: valid for the call it is passed to), or,
+// with folder kByPath, a caller's own path in name, held once as Hold does.
+// path is what reports show.
+struct EntryAt {
+    static constexpr int kByPath = -1;
+
+    int folder = kByPath;
+    std::string name;
+    std::string path;
+
+    static EntryAt ByPath(const std::string& path) { return EntryAt{kByPath, path, path}; }
+    bool InFolder() const { return folder != kByPath; }
+};
+
 class HeldEntry {
   public:
     HeldEntry() = default;
@@ -44,6 +61,13 @@ class HeldEntry {
     // that is not IsHeld() on failure, with the code in error
     // (kErrorFileNotFound when nothing has that name).
     static HeldEntry Hold(const std::string& path, uint32_t& error);
+    // Holds the entry name names in the folder folderFd holds (a plain or a
+    // path-only descriptor, borrowed; the entry keeps a duplicate). name is
+    // one bare component: empty, ".", ".." or a name with a "/" gives
+    // kErrorPathNotFound. Path() is the name as the entry has it.
+    static HeldEntry HoldAt(int folderFd, const std::string& name, uint32_t& error);
+    // Either, as file says.
+    static HeldEntry Hold(const EntryAt& file, uint32_t& error);
 
     bool IsHeld() const { return self_.IsOpen(); }
     const EntryStatus& Status() const { return status_; }

@@ -52,19 +52,21 @@ bool IsDotName(const std::string& name) {
     return name == "." || name == "..";
 }
 
-// Makes the folder held by folder current, but only once check has
-// accepted what it is (kErrorSuccess), so a step never lands somewhere it
-// did not prove. Fills identity.
+// Keeps folder only once check has accepted what it holds (kErrorSuccess),
+// so a step never lands somewhere it did not prove. Fills identity.
 template <typename Check>
-bool EnterProven(const Descriptor& folder, FolderIdentity& identity, uint32_t* error,
-                 const Check& check) {
+Descriptor Proven(Descriptor folder, FolderIdentity& identity, uint32_t* error,
+                  const Check& check) {
     bool isFolder = false;
-    if (!IdentityOf(folder.Get(), "", identity, isFolder)) return FailErrno(error);
-    if (const uint32_t refused = check(identity); refused != kErrorSuccess) {
-        return Fail(error, refused);
+    if (!IdentityOf(folder.Get(), "", identity, isFolder)) {
+        FailErrno(error);
+        return Descriptor();
     }
-    if (::fchdir(folder.Get()) != 0) return FailErrno(error);
-    return true;
+    if (const uint32_t refused = check(identity); refused != kErrorSuccess) {
+        Fail(error, refused);
+        return Descriptor();
+    }
+    return folder;
 }
 
 }  // namespace
@@ -126,12 +128,6 @@ FileSystemInfo HeldFolder::FileSystem() const {
     return DescribeFileSystem(self_.Get());
 }
 
-bool HeldFolder::Enter(uint32_t* error) const {
-    if (!self_.IsOpen()) return Fail(error, kErrorInvalidHandle);
-    if (::fchdir(self_.Get()) != 0) return FailErrno(error);
-    return true;
-}
-
 bool HeldFolder::StillNamed() const {
     FolderIdentity named;
     bool isFolder = false;
@@ -150,9 +146,10 @@ FolderReader::~FolderReader() {
     Close();
 }
 
-bool FolderReader::Open(uint32_t* error) {
+bool FolderReader::Open(int folderFd, uint32_t* error) {
     Close();
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A description of its own: the listing's offset is nobody else's.
+    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return FailErrno(error);
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
@@ -191,10 +188,8 @@ bool FolderReader::Next(FolderEntry& out, uint32_t* error) {
     }
 }
 
-bool FolderReader::EnterAgain(uint32_t* error) const {
-    if (dir_ == nullptr) return Fail(error, kErrorInvalidHandle);
-    if (::fchdir(::dirfd(static_cast<DIR*>(dir_))) != 0) return FailErrno(error);
-    return true;
+int FolderReader::Handle() const {
+    return dir_ == nullptr ? -1 : ::dirfd(static_cast<DIR*>(dir_));
 }
 
 void FolderReader::Close() {
@@ -202,42 +197,56 @@ void FolderReader::Close() {
     dir_ = nullptr;
 }
 
-bool EnterSubFolder(const std::string& name, const FolderIdentity& within, FolderIdentity& entered,
-                    uint32_t* error) {
-    if (name.empty() || IsDotName(name)) return Fail(error, kErrorDotName);
+Descriptor OpenSubFolder(int parentFd, const std::string& name, const FolderIdentity& within,
+                         FolderIdentity& opened, uint32_t* error) {
+    if (name.empty() || IsDotName(name) || name.find('/') != std::string::npos) {
+        Fail(error, kErrorDotName);
+        return Descriptor();
+    }
     seams::BeforeEnterDirectory(name);
     uint32_t code = kErrorSuccess;
-    Descriptor folder(OpenFolderNoFollow(AT_FDCWD, name, code));
-    if (!folder.IsOpen()) return Fail(error, code);
-    return EnterProven(folder, entered, error, [&within](const FolderIdentity& found) {
+    Descriptor folder(OpenFolderNoFollow(parentFd, name, code));
+    if (!folder.IsOpen()) {
+        Fail(error, code);
+        return folder;
+    }
+    return Proven(std::move(folder), opened, error, [&within](const FolderIdentity& found) {
         return found.device == within.device && found.mountId == within.mountId
                    ? kErrorSuccess
                    : kErrorOtherFileSystem;
     });
 }
 
-bool EnterParentFolder(const FolderIdentity& expected, uint32_t* error) {
-    Descriptor parent(::open("..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.IsOpen()) return FailErrno(error);
+Descriptor OpenParentFolder(int childFd, const FolderIdentity& expected, uint32_t* error) {
+    Descriptor parent(::openat(childFd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.IsOpen()) {
+        FailErrno(error);
+        return parent;
+    }
     FolderIdentity found;
-    return EnterProven(parent, found, error, [&expected](const FolderIdentity& identity) {
+    return Proven(std::move(parent), found, error, [&expected](const FolderIdentity& identity) {
         return SameFolder(identity, expected) ? kErrorSuccess : kErrorFolderMoved;
     });
 }
 
-bool RemoveSubFolder(const std::string& name, const FolderIdentity& expected, uint32_t* error) {
+bool RemoveSubFolder(int parentFd, const std::string& name, const FolderIdentity& expected,
+                     uint32_t* error) {
+    if (name.empty() || IsDotName(name) || name.find('/') != std::string::npos) {
+        return Fail(error, kErrorDotName);
+    }
     seams::BeforeRemoveFolder(name);
     FolderIdentity named;
     bool isFolder = false;
-    if (!IdentityOf(AT_FDCWD, name.c_str(), named, isFolder)) return FailErrno(error);
+    if (!IdentityOf(parentFd, name.c_str(), named, isFolder)) return FailErrno(error);
     if (!isFolder || !SameFolder(named, expected)) return Fail(error, kErrorEntryReplaced);
-    if (::unlinkat(AT_FDCWD, name.c_str(), AT_REMOVEDIR) != 0) return FailErrno(error);
+    if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) return FailErrno(error);
     return true;
 }
 
-bool SubEntryIs(const std::string& name, uint64_t inode) {
+bool SubEntryIs(int parentFd, const std::string& name, uint64_t inode) {
     struct stat st {};
-    return ::fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == inode;
+    return !name.empty() && name.find('/') == std::string::npos &&
+           ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == inode;
 }
 
 bool NamesIn(int folderFd, std::vector<std::string>& names, uint32_t* error) {

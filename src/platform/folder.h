@@ -1,15 +1,17 @@
-// Folders as the walk sees them: held by handles, entered and left only
-// after proving they are the folders that were checked.
+// Folders as the walk sees them: held by descriptors, opened and gone back
+// to only after proving they are the folders that were checked. Nothing
+// here reads or changes the process's current directory.
 //
 // Safety contract: a listed folder is held by a handle on its parent and on
 // itself, opened without following a link in its last component; a
-// sub-folder is entered by a handle opened without following a link, and
-// only when it is on the same file system and mount as the listed folder;
-// going back up proves the parent is the folder that was left; a removal
-// first proves the name still names the folder that was emptied. No full
-// path is ever resolved again after the walk has started, so a link swapped
-// in anywhere, higher up or lower down, cannot redirect a step outside the
-// listed tree.
+// sub-folder is opened relative to its parent's handle without following a
+// link, and only when it is on the same file system and mount as the listed
+// folder; a parent is reopened from a child's handle by ".." only when it
+// proves to be the folder that was left; a removal acts relative to the
+// parent's handle and first proves the name still names the folder that was
+// emptied. No full path is ever resolved again after the walk has started,
+// so a link swapped in anywhere, higher up or lower down, cannot redirect a
+// step outside the listed tree.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +47,10 @@ class HeldFolder {
     bool IsHeld() const { return self_.IsOpen(); }
     const FolderIdentity& Identity() const { return identity_; }
     FileSystemInfo FileSystem() const;
+    // The path-only handle of the folder itself, owned by this object: what
+    // its entries are opened relative to.
+    int Handle() const { return self_.Get(); }
 
-    // Makes it the current directory.
-    bool Enter(uint32_t* error = nullptr) const;
     // True while its name in the held parent still names this folder.
     bool StillNamed() const;
     // Removes it from the held parent when its name still names it and it
@@ -70,8 +73,8 @@ struct FolderEntry {
     uint64_t inode = 0;
 };
 
-// Lists the current directory through one descriptor, "." and ".."
-// included. Closed on destruction; can make its folder current again.
+// Lists the folder a handle holds through one descriptor of its own, "."
+// and ".." included. Closed on destruction.
 class FolderReader {
   public:
     FolderReader() = default;
@@ -79,37 +82,42 @@ class FolderReader {
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
 
-    bool Open(uint32_t* error = nullptr);
+    // Lists the folder folderFd holds (a plain or a path-only descriptor,
+    // left as it is), from its start.
+    bool Open(int folderFd, uint32_t* error = nullptr);
     bool IsOpen() const { return dir_ != nullptr; }
+    // The listing's descriptor: a handle on the listed folder that entries
+    // can be opened relative to, valid while the listing is open.
+    int Handle() const;
     // False when there is no further entry, or when reading failed (then
     // *error is set; it stays 0 at the end of the listing).
     bool Next(FolderEntry& out, uint32_t* error = nullptr);
-    // Makes the listed folder the current directory again.
-    bool EnterAgain(uint32_t* error = nullptr) const;
     void Close();
 
   private:
     void* dir_ = nullptr;  // DIR*
 };
 
-// Enters the sub-folder name of the current directory without following a
-// link, and only when it lies on the same device and mount as within (it
-// is left alone with kErrorOtherFileSystem otherwise). Fills entered.
-bool EnterSubFolder(const std::string& name, const FolderIdentity& within, FolderIdentity& entered,
-                    uint32_t* error = nullptr);
+// Opens the sub-folder name of the folder parentFd holds as a path-only
+// handle, without following a link, and only when it lies on the same
+// device and mount as within (it is left alone with kErrorOtherFileSystem
+// otherwise). Fills opened; not open on failure, with error set.
+Descriptor OpenSubFolder(int parentFd, const std::string& name, const FolderIdentity& within,
+                         FolderIdentity& opened, uint32_t* error = nullptr);
 
-// Goes up to the parent of the current directory, only when it is the
-// folder expected (kErrorFolderMoved otherwise: the current one was moved
-// elsewhere meanwhile, and nothing there is ours).
-bool EnterParentFolder(const FolderIdentity& expected, uint32_t* error = nullptr);
+// Opens the parent of the folder childFd holds as a path-only handle, only
+// when it is the folder expected (kErrorFolderMoved otherwise: the child
+// was moved elsewhere meanwhile, and nothing there is ours).
+Descriptor OpenParentFolder(int childFd, const FolderIdentity& expected, uint32_t* error = nullptr);
 
-// Removes the empty sub-folder name of the current directory, only when the
-// name still names the folder expected.
-bool RemoveSubFolder(const std::string& name, const FolderIdentity& expected,
+// Removes the empty sub-folder name of the folder parentFd holds, only when
+// the name still names the folder expected.
+bool RemoveSubFolder(int parentFd, const std::string& name, const FolderIdentity& expected,
                      uint32_t* error = nullptr);
 
-// Whether the current directory holds an entry of that name with that inode.
-bool SubEntryIs(const std::string& name, uint64_t inode);
+// Whether the folder parentFd holds has an entry of that name with that
+// inode.
+bool SubEntryIs(int parentFd, const std::string& name, uint64_t inode);
 
 // Every name in the folder held by folderFd (a plain or a path-only
 // descriptor, left as it is) but "." and "..", in the file system's order;

@@ -26,7 +26,7 @@ void SetWriteHook(WriteHook hook);
 using FlushHook = std::function<uint32_t(const std::string& path)>;
 void SetFlushHook(FlushHook hook);
 
-// Called by EnterSubFolder just before it opens the name, so a test
+// Called by OpenSubFolder just before it opens the name, so a test
 // can swap the entry for a link at that moment.
 using EnterHook = std::function<void(const std::string& name)>;
 void SetEnterDirectoryHook(EnterHook hook);

@@ -62,10 +62,24 @@ std::string StoppedAt(int32_t percent, const std::string& what) {
 bool WipeFile(const TMethodFlags& flags, const std::string& path,
               const TWipeProgressEvent& onWipeProgress, const TPassProgressEvent& onPassProgress) {
     TWipeReport report;
-    return WipeFile(flags, path, onWipeProgress, onPassProgress, TWipeOptions{}, report);
+    return WipeFile(flags, platform::EntryAt::ByPath(path), onWipeProgress, onPassProgress,
+                    TWipeOptions{}, report);
 }
 
 bool WipeFile(const TMethodFlags& flags, const std::string& path,
+              const TWipeProgressEvent& onWipeProgress, const TPassProgressEvent& onPassProgress,
+              const TWipeOptions& options, TWipeReport& report) {
+    return WipeFile(flags, platform::EntryAt::ByPath(path), onWipeProgress, onPassProgress, options,
+                    report);
+}
+
+bool WipeFile(const TMethodFlags& flags, const platform::EntryAt& file,
+              const TWipeProgressEvent& onWipeProgress, const TPassProgressEvent& onPassProgress) {
+    TWipeReport report;
+    return WipeFile(flags, file, onWipeProgress, onPassProgress, TWipeOptions{}, report);
+}
+
+bool WipeFile(const TMethodFlags& flags, const platform::EntryAt& file,
               const TWipeProgressEvent& onWipeProgress, const TPassProgressEvent& onPassProgress,
               const TWipeOptions& options, TWipeReport& report) {
     report = TWipeReport{};
@@ -74,7 +88,7 @@ bool WipeFile(const TMethodFlags& flags, const std::string& path,
         return false;
     }
     TTarget target(options, &report);
-    const uint32_t refused = target.Hold(path);
+    const uint32_t refused = target.Hold(file);
     if (refused == platform::kErrorCantResolve) {
         // Only the link's own name goes; what it points at is never touched.
         return target.RemoveDestroyed("a link");

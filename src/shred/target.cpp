@@ -37,8 +37,12 @@ uint32_t RefusalCode(platform::EntryKind kind) {
 }  // namespace
 
 uint32_t TTarget::Hold(const std::string& path) {
+    return Hold(platform::EntryAt::ByPath(path));
+}
+
+uint32_t TTarget::Hold(const platform::EntryAt& file) {
     uint32_t error = 0;
-    entry_ = platform::HeldEntry::Hold(path, error);
+    entry_ = platform::HeldEntry::Hold(file, error);
     if (!entry_.IsHeld()) {
         NotErased(error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound
                       ? "no such file or folder"

@@ -33,6 +33,8 @@ class TTarget {
     // system, kErrorHasOtherNames a file with other names (unless the
     // options force it). The report then says why.
     uint32_t Hold(const std::string& path);
+    // The same for a name in a held folder, or a caller's path (EntryAt).
+    uint32_t Hold(const platform::EntryAt& file);
 
     platform::HeldEntry& Entry() { return entry_; }
     const TWipeOptions& Options() const { return options_; }

@@ -43,10 +43,10 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
       dispatch_(
           setup.dispatch
               ? std::move(setup.dispatch)
-              : TWipeDispatch([](const TMethodFlags& flags, const std::string& path,
+              : TWipeDispatch([](const TMethodFlags& flags, const platform::EntryAt& file,
                                  const TWipeProgressEvent& onWipe, const TPassProgressEvent& onPass,
                                  const TWipeOptions& options, TWipeReport& report) {
-                    return shred::WipeFile(flags, path, onWipe, onPass, options, report);
+                    return shred::WipeFile(flags, file, onWipe, onPass, options, report);
                 })),
       freeSpaceWipe_(setup.freeSpaceWipe ? std::move(setup.freeSpaceWipe)
                                          : TFreeSpaceWipe(&shred::WipeFreeSpace)),

@@ -48,7 +48,8 @@ bool TfrmWipe::WipeFile(const std::string& path) {
     TWipeOptions options;
     options.verify = verify_;
     return dispatch_(
-        flags_, path, [this](int32_t position, bool& cancel) { WipeProgress(position, cancel); },
+        flags_, platform::EntryAt::ByPath(path),
+        [this](int32_t position, bool& cancel) { WipeProgress(position, cancel); },
         [this](int32_t done, int32_t total, bool& cancel) { PassProgress(done, total, cancel); },
         options, report);
 }
@@ -97,11 +98,11 @@ void TfrmWipe::RunErase() {
     for (int row = 0; row < list_.RowCount(); ++row) rows.push_back({row, list_.Row(row).Item});
     TEraseRun::TSetup setup;
     // Every file starts its own sequence of positions.
-    setup.dispatch = [this](const TMethodFlags& flags, const std::string& path,
+    setup.dispatch = [this](const TMethodFlags& flags, const platform::EntryAt& file,
                             const TWipeProgressEvent& onWipe, const TPassProgressEvent& onPass,
                             const TWipeOptions& options, TWipeReport& report) {
         lastPosition_ = -1;
-        return dispatch_(flags, path, onWipe, onPass, options, report);
+        return dispatch_(flags, file, onWipe, onPass, options, report);
     };
     setup.method = flags_.rdStandard ? wmStandard : flags_.rdNSA ? wmNSA : wmMilitary;
     setup.verify = verify_;

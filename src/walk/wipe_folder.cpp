@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/attributes.h"
-#include "platform/directory.h"
 #include "platform/errors.h"
 #include "platform/folder.h"
 #include "walk/folder_report.h"
@@ -15,9 +14,10 @@ namespace walk {
 
 namespace {
 
-// Listings kept open at once, for the deepest folders of the walk. A folder
-// higher up whose listing was closed is listed again from its start when the
-// walk comes back to it; what was handled there is gone or remembered.
+// Folders whose descriptor is kept open at once, for the deepest folders of
+// the walk. A folder higher up whose descriptor was closed gets it back from
+// its child by ".." (proven to be the folder left) and is listed again from
+// its start; what was handled there is gone or remembered.
 constexpr size_t kMaxOpenListings = 16;
 
 bool IsDotEntry(const std::string& name) {
@@ -41,25 +41,36 @@ struct TFrame {
     std::string name;  // in its parent; empty for the listed folder
     platform::FolderIdentity identity;
     size_t parentPathLength = 0;
+    // The folder's path-only handle while its listing is not open (the
+    // listing then holds its own); neither while it is closed.
+    platform::Descriptor held;
     std::unique_ptr<platform::FolderReader> reader;  // null while closed
     // Inodes already handled here that are still present (not erased, not
     // removable, not to be entered), so a second listing passes over them.
     std::unordered_set<uint64_t> left;
     bool empty = true;
+
+    // A handle on the folder, or -1 while both are closed.
+    int Handle() const { return reader ? reader->Handle() : held.Get(); }
+    void CloseHandles() {
+        reader.reset();
+        held.Reset();
+    }
 };
 
 class TWalk {
   public:
     size_t LeftCount() const { return left_; }
 
-    TWalk(const std::string& folderPath, const platform::FolderIdentity& root,
-          TWalkHandler& handler)
-        : root_(root), handler_(handler), path_(folderPath) {}
+    TWalk(const platform::HeldFolder& root, const std::string& folderPath, TWalkHandler& handler)
+        : root_(root.Identity()),
+          rootHandle_(root.Handle()),
+          handler_(handler),
+          path_(folderPath) {}
 
-    // Walks the current directory, which is the listed folder; returns
-    // whether it held no entry at all.
+    // Walks the listed folder; returns whether it held no entry at all.
     bool Run() {
-        frames_.push_back(TFrame{"", root_, 0, nullptr, {}, true});
+        frames_.push_back(TFrame{"", root_, 0, {}, nullptr, {}, true});
         for (;;) {
             TFrame& frame = frames_.back();
             if (!frame.reader && !OpenListing(frame)) {
@@ -74,20 +85,24 @@ class TWalk {
 
   private:
     bool OpenListing(TFrame& frame) {
+        // The listed folder starts from the caller's handle; every other
+        // folder has its own by now.
+        const int handle = frame.Handle() >= 0 || frames_.size() > 1 ? frame.Handle() : rootHandle_;
         auto reader = std::make_unique<platform::FolderReader>();
-        uint32_t error = 0;
-        if (!reader->Open(&error)) {
+        uint32_t error = platform::kErrorInvalidHandle;
+        if (handle < 0 || !reader->Open(handle, &error)) {
             ++left_;
             handler_.Left(path_, Because("cannot be listed", error));
             return false;
         }
         frame.reader = std::move(reader);
-        BoundOpenListings();
+        frame.held.Reset();
+        BoundOpenHandles();
         return true;
     }
 
-    // Visits the entries of the current folder until one is a sub-folder
-    // the walk enters (true) or the listing ends (false).
+    // Visits the entries of the deepest folder until one is a sub-folder
+    // the walk goes into (true) or the listing ends (false).
     bool VisitUntilDescent(TFrame& frame) {
         platform::FolderEntry entry;
         uint32_t error = 0;
@@ -99,7 +114,9 @@ class TWalk {
                 if (Descend(frame, entry)) return true;
                 continue;
             }
-            if (!WipeFile(entry.name) || platform::SubEntryIs(entry.name, entry.inode)) {
+            const int folder = frame.reader->Handle();
+            if (!WipeFile(folder, entry.name) ||
+                platform::SubEntryIs(folder, entry.name, entry.inode)) {
                 frame.left.insert(entry.inode);
                 ++left_;
             }
@@ -114,23 +131,26 @@ class TWalk {
 
     // A file the handler could not erase stays and the walk goes on; only a
     // stop request ends it here.
-    bool WipeFile(const std::string& name) {
+    bool WipeFile(int folder, const std::string& name) {
+        const platform::EntryAt file{folder, name, PathOf(name)};
         try {
-            return handler_.WipeFile(name, PathOf(name));
+            return handler_.WipeFile(file);
         } catch (const EWalkStopped&) {
             throw;
         } catch (const std::exception& error) {
-            handler_.Left(PathOf(name), error.what());
+            handler_.Left(file.path, error.what());
         }
         return false;
     }
 
-    // A sub-folder that cannot be entered (swapped for a link, unreadable,
+    // A sub-folder that cannot be opened (swapped for a link, unreadable,
     // on another mount) stays, and the walk goes on in the folder it is in.
     bool Descend(TFrame& frame, const platform::FolderEntry& entry) {
         platform::FolderIdentity child;
         uint32_t error = 0;
-        if (!platform::EnterSubFolder(entry.name, root_, child, &error)) {
+        platform::Descriptor held =
+            platform::OpenSubFolder(frame.reader->Handle(), entry.name, root_, child, &error);
+        if (!held.IsOpen()) {
             handler_.Left(PathOf(entry.name), error == platform::kErrorOtherFileSystem
                                                   ? platform::ErrorText(error)
                                                   : Because("cannot be entered", error));
@@ -140,23 +160,30 @@ class TWalk {
         }
         const size_t parentPathLength = path_.size();
         path_ = PathOf(entry.name);
-        frames_.push_back(TFrame{entry.name, child, parentPathLength, nullptr, {}, true});
+        frames_.push_back(
+            TFrame{entry.name, child, parentPathLength, std::move(held), nullptr, {}, true});
         return true;
     }
 
-    // Leaves the finished current folder for its parent and removes it.
+    // Leaves the finished deepest folder for its parent and removes it.
     void Ascend() {
         TFrame done = std::move(frames_.back());
         frames_.pop_back();
-        done.reader.reset();
         TFrame& parent = frames_.back();
-        uint32_t error = 0;
-        const bool back = parent.reader ? parent.reader->EnterAgain(&error)
-                                        : platform::EnterParentFolder(parent.identity, &error);
-        if (!back) throw platform::EOSError(error, path_);
+        uint32_t error = platform::kErrorInvalidHandle;
+        if (parent.Handle() < 0) {
+            // Only the very folder that was left will do: a child moved
+            // elsewhere meanwhile has another parent, and nothing there is
+            // ours.
+            if (done.Handle() >= 0) {
+                parent.held = platform::OpenParentFolder(done.Handle(), parent.identity, &error);
+            }
+            if (parent.Handle() < 0) throw platform::EOSError(error, path_);
+        }
+        done.CloseHandles();
         const std::string donePath = path_;
         path_.resize(done.parentPathLength);
-        if (platform::RemoveSubFolder(done.name, done.identity, &error)) {
+        if (platform::RemoveSubFolder(parent.Handle(), done.name, done.identity, &error)) {
             handler_.Removed(donePath);
             return;
         }
@@ -168,15 +195,19 @@ class TWalk {
         }
     }
 
-    // Closes the listings of the highest folders once more than
-    // kMaxOpenListings are open, so the descriptors stay bounded at any depth.
-    void BoundOpenListings() {
+    // Closes the handles of the highest folders once more than
+    // kMaxOpenListings folders hold one, so the descriptors stay bounded at
+    // any depth. The folders holding one are always the deepest few (a
+    // folder gets one when the walk goes into it or comes back to it), so
+    // only those are looked at, and a deep tree costs no more per step.
+    void BoundOpenHandles() {
+        const size_t from =
+            frames_.size() > kMaxOpenListings + 1 ? frames_.size() - kMaxOpenListings - 1 : 0;
         size_t open = 0;
-        for (const TFrame& frame : frames_) open += frame.reader ? 1 : 0;
-        for (TFrame& frame : frames_) {
-            if (open <= kMaxOpenListings) break;
-            if (frame.reader) {
-                frame.reader.reset();
+        for (size_t i = from; i < frames_.size(); ++i) open += frames_[i].Handle() >= 0 ? 1 : 0;
+        for (size_t i = from; i < frames_.size() && open > kMaxOpenListings; ++i) {
+            if (frames_[i].Handle() >= 0) {
+                frames_[i].CloseHandles();
                 --open;
             }
         }
@@ -185,8 +216,9 @@ class TWalk {
     std::string PathOf(const std::string& name) const { return JoinPath(path_, name); }
 
     const platform::FolderIdentity root_;
+    const int rootHandle_;  // the listed folder's, borrowed from the caller
     TWalkHandler& handler_;
-    std::string path_;  // full path of the current folder, for reports
+    std::string path_;  // full path of the deepest folder, for reports
     std::vector<TFrame> frames_;
     size_t left_ = 0;
 };
@@ -195,7 +227,7 @@ class TWalk {
 class TFunctionHandler : public TWalkHandler {
   public:
     explicit TFunctionHandler(const WipeFileFn& wipeFile) : wipeFile_(wipeFile) {}
-    bool WipeFile(const std::string& name, const std::string&) override { return wipeFile_(name); }
+    bool WipeFile(const platform::EntryAt& file) override { return wipeFile_(file); }
 
   private:
     const WipeFileFn& wipeFile_;
@@ -208,18 +240,13 @@ platform::HeldFolder HoldListedFolder(const std::string& folderPath) {
     return folder;
 }
 
-// Walks a held listed folder and comes back to the directory it started in;
-// returns whether the folder held no entry at all.
+// Walks a held listed folder; returns whether it held no entry at all.
 bool WalkHeldFolder(const platform::HeldFolder& folder, const std::string& folderPath,
                     TWalkHandler& handler, size_t* left = nullptr) {
-    platform::CurrentDirectoryGuard saved;
-    uint32_t error = 0;
-    if (!saved.Restore(&error)) throw platform::EOSError(error, folderPath);
-    if (!folder.Enter(&error)) throw platform::EOSError(error, folderPath);
-    TWalk walk(folderPath, folder.Identity(), handler);
+    if (!folder.IsHeld()) throw platform::EOSError(platform::kErrorInvalidHandle, folderPath);
+    TWalk walk(folder, folderPath, handler);
     const bool empty = walk.Run();
     if (left) *left = walk.LeftCount();
-    if (!saved.Restore(&error)) throw platform::EOSError(error, folderPath);
     return empty;
 }
 

@@ -1,19 +1,24 @@
-// Folder erasure: walks a listed folder through the process-wide current
-// directory and hands every file in it, at every depth, to the per-file
-// dispatch by its bare name.
+// Folder erasure: walks a listed folder on held folder descriptors and hands
+// every file in it, at every depth, to the per-file dispatch as a bare name
+// in its held folder. The process's current directory is never read or
+// changed, so walks may run on several threads at once.
 //
-// The walk holds the listed folder by a handle, enters each sub-folder by a
-// handle opened without following a link, comes back up only to the very
-// folder it left, and removes an emptied folder only when its name still
-// names it: a link swapped in anywhere cannot lead it outside the listed
-// tree. It never enters a folder on another file system or mount. It keeps
-// a bounded number of descriptors and memory linear in the depth, so a tree
-// of any depth is erased completely.
+// The walk holds the listed folder by a handle, opens each sub-folder
+// relative to its parent's handle without following a link, gets a folder
+// whose handle it had closed back from its child by ".." only when it
+// proves to be the very folder it left, and removes an emptied folder,
+// relative to its parent's handle, only when its name still names it: a
+// link swapped in anywhere cannot lead it outside the listed tree. It never
+// enters a folder on another file system or mount. It keeps a bounded
+// number of descriptors and memory linear in the depth, so a tree of any
+// depth is erased completely.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
+
+#include "platform/entry.h"
 
 namespace platform {
 class HeldFolder;
@@ -21,20 +26,23 @@ class HeldFolder;
 
 namespace walk {
 
-// The per-file dispatch as the walk sees it: a bare name, resolved against
-// the current directory; may raise platform::EOSError.
-using WipeFileFn = std::function<bool(const std::string& name)>;
+// The per-file dispatch as the walk sees it: a bare name in a held folder
+// (file.folder is valid for the call only), and its full path for reports;
+// may raise platform::EOSError.
+using WipeFileFn = std::function<bool(const platform::EntryAt& file)>;
 
 // What a walk tells its caller.
 class TWalkHandler {
   public:
     virtual ~TWalkHandler() = default;
     // Hands one entry that is not a real folder (a file, a link, a device
-    // node, ...) over by its bare name, resolved against the current
-    // directory; path is its full path, for reports. Returns whether it is
-    // gone. Raising walk::EWalkStopped ends the walk; any other error it
-    // raises is reported through Left for that entry and the walk goes on.
-    virtual bool WipeFile(const std::string& name, const std::string& path) = 0;
+    // node, ...) over as its bare name in the folder the walk holds
+    // (file.folder, borrowed for this call: hold the entry, e.g. with
+    // platform::HeldEntry::HoldAt, to keep it longer); file.path is its full
+    // path, for reports. Returns whether it is gone. Raising
+    // walk::EWalkStopped ends the walk; any other error it raises is
+    // reported through Left for that entry and the walk goes on.
+    virtual bool WipeFile(const platform::EntryAt& file) = 0;
     // The walk itself left this in place (a folder on another file system,
     // one that could not be entered, listed or removed, an entry whose
     // WipeFile raised), for this reason.
@@ -64,8 +72,7 @@ struct TWalkResult {
 // itself. A file that cannot be erased is reported and the walk goes on
 // with the rest; its folders stay. The walk ends early only for a stop
 // request or when it cannot go on safely. Never raises; path is the
-// folder's path for reports. On return the current directory is what the
-// call found.
+// folder's path for reports.
 TWalkResult EraseHeldFolder(platform::HeldFolder& folder, const std::string& path,
                             TWalkHandler& handler);
 
@@ -76,11 +83,11 @@ TWalkResult EraseHeldFolder(platform::HeldFolder& folder, const std::string& pat
 //
 // Raises platform::EOSError carrying the platform's code when the listed
 // folder cannot be held (missing, a link, the root folder, a path ending in
-// "." or "..", on a pseudo file system), when a sub-folder cannot be entered,
-// or when a folder was moved away under the walk: entries not yet visited
-// then stay as they are. A file the handler cannot erase, or a sub-folder
-// that cannot be entered, is left and the walk goes on. On every way out the current directory is
-// what the call found and every descriptor the walk opened is closed.
+// "." or "..", on a pseudo file system), or when a folder was moved away
+// under the walk: entries not yet visited then stay as they are. A file the
+// handler cannot erase, or a sub-folder that cannot be entered, is left and
+// the walk goes on. On every way out every descriptor the walk opened is
+// closed.
 void WipeFolder(const std::string& folderPath, TWalkHandler& handler);
 void WipeFolder(const std::string& folderPath, const WipeFileFn& wipeFile);
 

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/directory.h"
 #include "platform/extents.h"
 #include "platform/seams.h"
 #include "shred/three_pass.h"
+#include "test_files.h"
 
 namespace cli {
 namespace {
@@ -188,8 +188,7 @@ TEST_F(ShredCliTest, ARaisedErrorBecomesTheReason) {
 }
 
 TEST_F(ShredCliTest, DoubleDashEndsTheOptions) {
-    platform::CurrentDirectoryGuard back;
-    ASSERT_TRUE(platform::SetCurrentDirectory(dir_.string()));
+    const testsupport::TCurrentDirectory inside(dir_);
     MakeFile("--quiet");
     MakeFile("-m");
     EXPECT_EQ(Run({"--method", "nsa", "--", "--quiet", "-m"}), kExitAllErased);
@@ -230,8 +229,7 @@ TEST_F(ShredCliTest, AFileWhoseNameCannotBeRemovedIsAFailure) {
 TEST_F(ShredCliTest, RootAndDotOperandsAreRefused) {
     const std::string file = MakeFile("kept");
     fs::create_directories(dir_ / "sub");
-    platform::CurrentDirectoryGuard back;
-    ASSERT_TRUE(platform::SetCurrentDirectory((dir_ / "sub").string()));
+    testsupport::TCurrentDirectory back(dir_ / "sub");
     for (const std::string& path :
          std::vector<std::string>{"/", "//", "/..", ".", "..", "./", "../", dir_.string() + "/.",
                                   (dir_ / "sub").string() + "/.."}) {

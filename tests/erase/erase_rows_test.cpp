@@ -109,13 +109,13 @@ TEST(EraseRows, ReportInListOrderWhateverFinishesFirst) {
         TEraseOptions options;
         options.method = wmStandard;
         options.jobs = jobs;
-        options.dispatch = [&](const TMethodFlags& flags, const std::string& path,
+        options.dispatch = [&](const TMethodFlags& flags, const platform::EntryAt& file,
                                const TWipeProgressEvent& onWipe, const TPassProgressEvent& onPass,
                                const TWipeOptions& wipe, TWipeReport& report) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2 * (12 - NumberOf(path))));
-            const bool erased = shred::WipeFile(flags, path, onWipe, onPass, wipe, report);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * (12 - NumberOf(file.path))));
+            const bool erased = shred::WipeFile(flags, file, onWipe, onPass, wipe, report);
             const std::lock_guard<std::mutex> hold(lock);
-            finished.push_back(NumberOf(path));
+            finished.push_back(NumberOf(file.path));
             threads.insert(std::this_thread::get_id());
             return erased;
         };

@@ -286,12 +286,12 @@ TOutcome Erase(const TRowCase& c, const TRow& row, const fs::path& work) {
     TEraseOptions options;
     options.method = c.method;
     options.wipe.stopRequested = [&stop] { return stop.load(); };
-    options.dispatch = [&](const TMethodFlags& flags, const std::string& path,
+    options.dispatch = [&](const TMethodFlags& flags, const platform::EntryAt& file,
                            const TWipeProgressEvent& onWipe, const TPassProgressEvent& onPass,
                            const TWipeOptions& wipeOptions, TWipeReport& report) {
         if (firstFile && c.duringFirstFile) c.duringFirstFile(work);
         firstFile = false;
-        return shred::WipeFile(flags, path, onWipe, onPass, wipeOptions, report);
+        return shred::WipeFile(flags, file, onWipe, onPass, wipeOptions, report);
     };
     TCaseHandler handler(c.stopAtFirstProgress, stop);
     TOutcome outcome = EraseRow(row, options, handler);

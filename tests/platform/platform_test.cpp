@@ -26,6 +26,11 @@ using namespace platform;
 
 namespace {
 
+// The folder a descriptor holds, as the kernel names it.
+std::string HandlePath(int fd) {
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
+}
+
 class PlatformTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -264,41 +269,78 @@ TEST_F(PlatformTest, FolderStepsNeverFollowALinkAndProveWhereTheyGo) {
     HeldFolder folder = HeldFolder::Hold(root_, error);
     ASSERT_TRUE(folder.IsHeld());
 
-    CurrentDirectoryGuard outer;
     const std::string before = GetCurrentDirectory();
-    {
-        CurrentDirectoryGuard guard;
-        ASSERT_TRUE(folder.Enter());
-        FolderReader reader;
-        ASSERT_TRUE(reader.Open());
-        std::set<std::string> names;
-        FolderEntry entry;
-        while (reader.Next(entry)) names.insert(entry.name);
-        EXPECT_EQ(names, (std::set<std::string>{".", "..", "one", "sub", "elsewhere", "link"}));
+    FolderReader reader;
+    ASSERT_TRUE(reader.Open(folder.Handle()));
+    EXPECT_EQ(HandlePath(reader.Handle()), root_);
+    std::set<std::string> names;
+    FolderEntry entry;
+    while (reader.Next(entry)) names.insert(entry.name);
+    EXPECT_EQ(names, (std::set<std::string>{".", "..", "one", "sub", "elsewhere", "link"}));
 
-        FolderIdentity inside;
-        EXPECT_FALSE(EnterSubFolder("link", folder.Identity(), inside, &error));
-        EXPECT_EQ(error, kErrorCantResolve);
-        EXPECT_EQ(GetCurrentDirectory(), root_);
-        seams::SetEnterDirectoryHook([&](const std::string& name) {
-            fs::remove(root_ + "/" + name);
-            fs::create_directory_symlink(root_ + "/elsewhere", root_ + "/" + name);
-        });
-        EXPECT_FALSE(EnterSubFolder("sub", folder.Identity(), inside, &error));
-        EXPECT_EQ(GetCurrentDirectory(), root_);
-        seams::ResetAll();
-        ASSERT_TRUE(EnterSubFolder("elsewhere", folder.Identity(), inside));
-        EXPECT_EQ(GetCurrentDirectory(), root_ + "/elsewhere");
-        EXPECT_FALSE(EnterParentFolder(inside, &error));
-        EXPECT_EQ(error, kErrorFolderMoved);
-        ASSERT_TRUE(EnterParentFolder(folder.Identity()));
-        EXPECT_EQ(GetCurrentDirectory(), root_);
-        EXPECT_FALSE(RemoveSubFolder("elsewhere", folder.Identity(), &error));
-        EXPECT_EQ(error, kErrorEntryReplaced);
-        EXPECT_TRUE(RemoveSubFolder("elsewhere", inside));
+    FolderIdentity inside;
+    EXPECT_FALSE(
+        OpenSubFolder(folder.Handle(), "link", folder.Identity(), inside, &error).IsOpen());
+    EXPECT_EQ(error, kErrorCantResolve);
+    for (const char* name : {"", ".", "..", "sub/.."}) {
+        EXPECT_FALSE(OpenSubFolder(folder.Handle(), name, folder.Identity(), inside).IsOpen())
+            << name;
     }
+    seams::SetEnterDirectoryHook([&](const std::string& name) {
+        fs::remove(root_ + "/" + name);
+        fs::create_directory_symlink(root_ + "/elsewhere", root_ + "/" + name);
+    });
+    EXPECT_FALSE(OpenSubFolder(folder.Handle(), "sub", folder.Identity(), inside, &error).IsOpen());
+    EXPECT_EQ(error, kErrorCantResolve);
+    seams::ResetAll();
+    const Descriptor elsewhere =
+        OpenSubFolder(reader.Handle(), "elsewhere", folder.Identity(), inside);
+    ASSERT_TRUE(elsewhere.IsOpen());
+    EXPECT_EQ(HandlePath(elsewhere.Get()), root_ + "/elsewhere");
+    EXPECT_FALSE(OpenParentFolder(elsewhere.Get(), inside, &error).IsOpen());
+    EXPECT_EQ(error, kErrorFolderMoved);
+    const Descriptor up = OpenParentFolder(elsewhere.Get(), folder.Identity());
+    ASSERT_TRUE(up.IsOpen());
+    EXPECT_EQ(HandlePath(up.Get()), root_);
+    EXPECT_TRUE(SubEntryIs(up.Get(), "elsewhere", inside.inode));
+    EXPECT_FALSE(SubEntryIs(up.Get(), "sub", inside.inode));
+    EXPECT_FALSE(RemoveSubFolder(up.Get(), "elsewhere", folder.Identity(), &error));
+    EXPECT_EQ(error, kErrorEntryReplaced);
+    EXPECT_TRUE(RemoveSubFolder(up.Get(), "elsewhere", inside));
     EXPECT_EQ(GetCurrentDirectory(), before);
     EXPECT_FALSE(fs::exists(root_ + "/elsewhere"));
+}
+
+// A name held in a held folder: only bare names, never the current
+// directory, never through a link; the entry keeps its own folder handle.
+TEST_F(PlatformTest, HoldAtHoldsABareNameInTheFolderGiven) {
+    Make("one", "first");
+    fs::create_symlink(root_ + "/one", root_ + "/link");
+    fs::create_directory(root_ + "/sub");
+    uint32_t error = 0;
+    HeldEntry entry;
+    {
+        const HeldFolder folder = HeldFolder::Hold(root_, error);
+        ASSERT_TRUE(folder.IsHeld());
+        for (const char* name : {"", ".", "..", "sub/../one", "/one"}) {
+            EXPECT_FALSE(HeldEntry::HoldAt(folder.Handle(), name, error).IsHeld()) << name;
+            EXPECT_EQ(error, kErrorPathNotFound) << name;
+        }
+        EXPECT_FALSE(HeldEntry::HoldAt(folder.Handle(), "missing", error).IsHeld());
+        EXPECT_EQ(error, kErrorFileNotFound);
+        EXPECT_EQ(HeldEntry::HoldAt(folder.Handle(), "link", error).Kind(), EntryKind::kSymlink);
+        EXPECT_FALSE(HeldEntry::HoldAt(-1, "one", error).IsHeld());
+        entry = HeldEntry::HoldAt(folder.Handle(), "one", error);
+    }
+    ASSERT_TRUE(entry.IsHeld());
+    EXPECT_EQ(entry.Path(), "one");
+    EXPECT_EQ(entry.Kind(), EntryKind::kRegular);
+    // The folder's own handle is gone; the entry still acts in its folder.
+    ASSERT_TRUE(entry.Rename("two"));
+    EXPECT_TRUE(fs::exists(root_ + "/two"));
+    EXPECT_TRUE(entry.Remove());
+    EXPECT_FALSE(fs::exists(root_ + "/two"));
+    EXPECT_TRUE(fs::is_symlink(root_ + "/link"));
 }
 
 TEST(Runtime, GeneratorRepeatsFromAKnownStateAndStaysInBounds) {

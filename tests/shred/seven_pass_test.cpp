@@ -4,11 +4,11 @@
 
 #include <stdexcept>
 
-#include "platform/directory.h"
 #include "platform/errors.h"
 #include "platform/seams.h"
 #include "shred/dispatch.h"
 #include "shred_test_support.h"
+#include "test_files.h"
 
 namespace shred::testing {
 namespace {
@@ -248,8 +248,7 @@ TEST_F(SevenPassTest, RefusesWhatIsNotARegularFileWithoutChangingIt) {
 TEST_F(SevenPassTest, ABareNameKeepsEveryNameInTheCurrentDirectory) {
     WriteFile(Path("victim"), SampleContent(5000));
     fs::create_directory(Path("elsewhere"));
-    platform::CurrentDirectoryGuard back;
-    ASSERT_TRUE(platform::SetCurrentDirectory(dir_.string()));
+    const testsupport::TCurrentDirectory inside(dir_);
     TWipeRecorder progress;
     progress.cancelAtCall = 1;
     EXPECT_EQ(SevenPassWipe("victim", progress.Callback()), kSevenPassCancelled);
@@ -270,8 +269,7 @@ TEST_F(SevenPassTest, ProbeFileSizeReportsFilesOnly) {
     EXPECT_EQ(ProbeFileSize(Path("file").string()), 12345);
     EXPECT_EQ(ProbeFileSize(Path("folder").string()), -1);
     EXPECT_EQ(ProbeFileSize(Path("missing").string()), -1);
-    platform::CurrentDirectoryGuard back;
-    ASSERT_TRUE(platform::SetCurrentDirectory(dir_.string()));
+    const testsupport::TCurrentDirectory inside(dir_);
     EXPECT_EQ(ProbeFileSize("file"), 12345);
 }
 

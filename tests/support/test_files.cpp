@@ -18,4 +18,18 @@ void WriteFile(const std::filesystem::path& path, const std::string& content) {
     out << content;
 }
 
+TCurrentDirectory::TCurrentDirectory(const std::filesystem::path& folder)
+    : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+}
+
+TCurrentDirectory::~TCurrentDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(saved_, ignored);
+}
+
+void TCurrentDirectory::Restore() {
+    std::filesystem::current_path(saved_);
+}
+
 }  // namespace testsupport

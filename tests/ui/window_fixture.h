@@ -79,13 +79,13 @@ class WindowTest : public ::testing::Test {
         TWipeFormSetup setup;
         setup.settingsPath = SettingsPath();
         // Runs on the run's worker thread; calls is read once the run is over.
-        setup.dispatch = [this](const TMethodFlags& flags, const std::string& path,
+        setup.dispatch = [this](const TMethodFlags& flags, const platform::EntryAt& file,
                                 const TWipeProgressEvent& onWipe, const TPassProgressEvent& onPass,
                                 const TWipeOptions& options, TWipeReport& report) {
-            calls.push_back({SelectedMethod(flags), path, options.verify});
+            calls.push_back({SelectedMethod(flags), file.path, options.verify});
             if (duringDispatch) duringDispatch(onWipe);
-            if (duringFile) duringFile(path, onWipe, options);
-            return shred::WipeFile(flags, path, onWipe, onPass, options, report);
+            if (duringFile) duringFile(file.path, onWipe, options);
+            return shred::WipeFile(flags, file, onWipe, onPass, options, report);
         };
         setup.freeSpaceWipe = freeSpaceWipe;
         window = std::make_unique<TfrmWipe>(dialogs, setup);

@@ -1,5 +1,9 @@
 #include "sandbox.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -53,6 +57,20 @@ size_t OpenDescriptorCount() {
     size_t count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
     return count;
+}
+
+fs::path FolderOf(int folderFd) {
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(folderFd));
+}
+
+bool IsFileOrLinkAt(const platform::EntryAt& file) {
+    struct stat st {};
+    return ::fstatat(file.folder, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
+bool RemoveAt(const platform::EntryAt& file) {
+    return ::unlinkat(file.folder, file.name.c_str(), 0) == 0;
 }
 
 void WalkSandbox::SetUp() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/entry.h"
 #include "test_files.h"
 
 namespace walk::testing {
@@ -31,6 +32,15 @@ void MakeTree(const fs::path& root, const fs::path& outside,
 
 // Number of open descriptors of this process.
 size_t OpenDescriptorCount();
+
+// The folder a handle the walk hands out holds, as the kernel names it.
+fs::path FolderOf(int folderFd);
+
+// What a stand-in dispatch does with an entry it is handed: looks at it and
+// removes it (not a folder) in its held folder, never through the current
+// directory or the path.
+bool IsFileOrLinkAt(const platform::EntryAt& file);
+bool RemoveAt(const platform::EntryAt& file);
 
 class WalkSandbox : public ::testing::Test {
   protected:

@@ -29,11 +29,11 @@ class RecordingDispatch {
     }
 
     WipeFileFn Fn() {
-        return [this](const std::string& name) {
-            handed_.push_back(name);
+        return [this](const platform::EntryAt& file) {
+            handed_.push_back(file.name);
             const size_t reportedBefore = positions_.size();
             const bool result = shred::WipeFile(
-                flags_, name, [this](int32_t position, bool&) { positions_.push_back(position); },
+                flags_, file, [this](int32_t position, bool&) { positions_.push_back(position); },
                 [this](int32_t done, int32_t total, bool&) {
                     passes_.push_back({done, total});
                 });
@@ -164,7 +164,8 @@ TEST_P(WalkMethodTest, TreeDeeperThanThePathLimitIsErasedByEveryMethod) {
     EXPECT_EQ(fs::current_path(), startDirectory_);
     if (fs::exists(fs::symlink_status(listed))) {
         // Clean up what survived: the fixture cannot remove paths this long.
-        EraseFolderRow(listed.string(), [](const std::string& name) { return fs::remove(name); });
+        EraseFolderRow(listed.string(),
+                       [](const platform::EntryAt& file) { return RemoveAt(file); });
     }
 }
 

@@ -13,9 +13,10 @@ namespace walk::testing {
 namespace {
 
 // Stands in for the per-file dispatch: records every name it is handed (as
-// a path relative to the listed folder, so a name resolved in the wrong
-// directory shows), removes files and links by name, leaves anything else
-// and reports false for it, and raises for one chosen name.
+// a path relative to the listed folder, found from the folder handle it
+// comes with, so a name in the wrong folder shows), removes files and links
+// by name in that folder, leaves anything else and reports false for it,
+// and raises for one chosen name.
 class FakeDispatch {
   public:
     explicit FakeDispatch(fs::path listed) : listed_(std::move(listed)) {}
@@ -23,7 +24,7 @@ class FakeDispatch {
     void RaiseOn(const std::string& name) { raiseOn_ = name; }
 
     WipeFileFn Fn() {
-        return [this](const std::string& name) { return Wipe(name); };
+        return [this](const platform::EntryAt& file) { return Wipe(file); };
     }
 
     std::vector<std::string> Handed() const {
@@ -34,13 +35,16 @@ class FakeDispatch {
     const std::vector<std::string>& HandedInOrder() const { return handed_; }
 
   private:
-    bool Wipe(const std::string& name) {
+    bool Wipe(const platform::EntryAt& file) {
+        const std::string& name = file.name;
         EXPECT_EQ(name.find('/'), std::string::npos) << "not a bare name: " << name;
-        handed_.push_back((fs::current_path() / name).lexically_relative(listed_).generic_string());
+        const fs::path held = FolderOf(file.folder) / name;
+        EXPECT_EQ(fs::path(file.path).lexically_normal(), held)
+            << "the report path is not the file handed";
+        handed_.push_back(held.lexically_relative(listed_).generic_string());
         if (name == raiseOn_) throw platform::EOSError(platform::kErrorAccessDenied, name);
-        const fs::file_status status = fs::symlink_status(name);
-        if (!fs::is_regular_file(status) && !fs::is_symlink(status)) return false;
-        return fs::remove(name);
+        if (!IsFileOrLinkAt(file)) return false;
+        return RemoveAt(file);
     }
 
     fs::path listed_;
@@ -271,7 +275,7 @@ TEST_F(WalkTest, DispatchErrorDeepInsideLeavesOnlyThatFile) {
 class TLeftRecorder : public TWalkHandler {
   public:
     explicit TLeftRecorder(FakeDispatch& dispatch) : wipe_(dispatch.Fn()) {}
-    bool WipeFile(const std::string& name, const std::string&) override { return wipe_(name); }
+    bool WipeFile(const platform::EntryAt& file) override { return wipe_(file); }
     void Left(const std::string& path, const std::string& reason) override {
         left.emplace_back(path, reason);
     }
@@ -291,8 +295,8 @@ TEST_F(WalkTest, FolderSwappedForALinkIsNotEntered) {
     const fs::path stash = work_ / "stash";
     platform::seams::SetEnterDirectoryHook([&](const std::string& name) {
         if (name != "victim") return;
-        fs::rename("victim", stash);
-        fs::create_symlink(outside_ / "folder", "victim");
+        fs::rename(listed / "victim", stash);
+        fs::create_symlink(outside_ / "folder", listed / "victim");
     });
     TLeftRecorder handler(dispatch);
 
@@ -357,9 +361,9 @@ TEST_F(WalkTest, TreeDeeperThanThePathLimit) {
     fs::create_directory("empty-at-the-bottom");
     fs::current_path(startDirectory_);
     int handed = 0;
-    const WipeFileFn wipeFile = [&handed](const std::string& name) {
+    const WipeFileFn wipeFile = [&handed](const platform::EntryAt& file) {
         ++handed;
-        return fs::remove(name);
+        return RemoveAt(file);
     };
 
     EXPECT_TRUE(EraseFolderRow(listed.string(), wipeFile));
