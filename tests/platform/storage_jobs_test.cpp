@@ -68,8 +68,8 @@ class FakeSysfs {
         fs::create_directory_symlink(fs::path("../..") / folder, root_ / "dev/block" / number);
     }
 
-    void Disk(const std::string& number, const std::string& folder,
-              const std::string& rotational, const std::string& driver = "") {
+    void Disk(const std::string& number, const std::string& folder, const std::string& rotational,
+              const std::string& driver = "") {
         Write(root_ / folder / "queue/rotational", rotational);
         if (!driver.empty()) {
             fs::create_directories(root_ / folder / "device");
@@ -130,8 +130,8 @@ TEST(StorageJobs, BlockDevicesAreToldApartAsSysfsDescribesThem) {
 TEST(StorageJobs, EachKindHasItsFilesInFlight) {
     const uint32_t processors = std::max(1u, std::thread::hardware_concurrency());
     const std::pair<StorageKind, uint32_t> cases[] = {
-        {StorageKind::kRotating, 1u},   {StorageKind::kSolidState, 8u},
-        {StorageKind::kVirtualDisk, 8u}, {StorageKind::kNetwork, 4u},
+        {StorageKind::kRotating, 1u},       {StorageKind::kSolidState, 8u},
+        {StorageKind::kVirtualDisk, 8u},    {StorageKind::kNetwork, 4u},
         {StorageKind::kMemory, processors}, {StorageKind::kUnknown, 2u},
     };
     for (const auto& [kind, jobs] : cases) {

@@ -69,9 +69,8 @@ TEST(OrderedJobs, KeepsAtMostTheWidthInFlight) {
         std::atomic<int> inFlight = 0;
         std::atomic<int> most = 0;
         std::vector<int> delivered;
-        TOrderedJobs<int> jobs(width, [&](int result, std::exception_ptr) {
-            delivered.push_back(result);
-        });
+        TOrderedJobs<int> jobs(
+            width, [&](int result, std::exception_ptr) { delivered.push_back(result); });
         for (int k = 0; k < 40; ++k) {
             jobs.Add([&, k] {
                 const int now = ++inFlight;
