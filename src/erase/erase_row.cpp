@@ -197,6 +197,14 @@ class TFolderWalker : public walk::TWalkHandler {
     TFileWork PrepareFile(const platform::EntryAt& file) override {
         std::shared_ptr<TFileFunnel::TLane> lane = funnel_.Open();
         return [this, file, lane]() -> std::function<bool()> {
+            // A file whose turn comes after a stop is not begun, and not
+            // reported: the rest of the folder is left as it is.
+            if (eraser_.StopRequested()) {
+                return [this, lane]() -> bool {
+                    funnel_.Close(lane);
+                    throw walk::EWalkStopped();
+                };
+            }
             std::optional<TEntry> entry;
             std::exception_ptr error;
             try {

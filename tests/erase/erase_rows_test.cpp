@@ -222,5 +222,132 @@ TEST(EraseRows, AStopReachesEveryFileInFlight) {
     }
 }
 
+// Hears a folder row's entries, by path inside the row's folder.
+class TEntries : public TEraseHandler {
+  public:
+    explicit TEntries(std::string root) : root_(std::move(root)) {}
+    void EntryDone(const TEntry& entry) override {
+        if (inside_.exchange(true)) ++overlaps;
+        seen.push_back(entry.path.substr(std::min(root_.size(), entry.path.size())) + " " +
+                       VerdictText(entry.verdict));
+        inside_ = false;
+    }
+    std::vector<std::string> seen;
+    std::atomic<int> overlaps = 0;
+
+  private:
+    std::string root_;
+    std::atomic<bool> inside_ = false;
+};
+
+// The same tree twice, made in the same order, so that both list alike.
+void MakeTree(const fs::path& root) {
+    fs::create_directories(root / "sub/deeper");
+    for (int k = 0; k < 30; ++k) {
+        testsupport::WriteFile(root / ("top" + std::to_string(k)), std::string(3000 + k, 't'));
+        testsupport::WriteFile(root / "sub" / ("mid" + std::to_string(k)), std::string(2000, 'm'));
+        if (k < 5) testsupport::WriteFile(root / "sub/deeper" / ("low" + std::to_string(k)), "l");
+    }
+    ASSERT_EQ(::chmod((root / "sub/mid7").c_str(), 0444), 0);
+}
+
+// Inside a folder, files in flight finish in any order (the earlier a file
+// in the listing, the longer it takes here), yet the folder's reports come
+// in listing order, exactly as one file at a time gives them: the files,
+// the one that stays in its place, the emptied folders after their files.
+TEST(EraseFolder, FilesInFlightReportInListingOrder) {
+    std::vector<std::vector<std::string>> heard;
+    for (const uint32_t jobs : {1u, 4u}) {
+        SCOPED_TRACE(jobs);
+        const TCaseFolder work("folder-order-" + std::to_string(jobs));
+        const fs::path root = work.Path() / "tree";
+        MakeTree(root);
+        std::atomic<int> started = 0;
+        std::mutex lock;
+        std::vector<int> finished;
+        TEraseOptions options;
+        options.method = wmStandard;
+        options.jobs = jobs;
+        options.dispatch = [&](const TMethodFlags& flags, const platform::EntryAt& file,
+                               const TWipeProgressEvent& onWipe, const TPassProgressEvent& onPass,
+                               const TWipeOptions& wipe, TWipeReport& report) {
+            const int number = started++;
+            std::this_thread::sleep_for(std::chrono::microseconds(300 * (4 - number % 4)));
+            const bool erased = shred::WipeFile(flags, file, onWipe, onPass, wipe, report);
+            const std::lock_guard<std::mutex> hold(lock);
+            finished.push_back(number);
+            return erased;
+        };
+        TEntries entries(root.string());
+        const TOutcome outcome = EraseRow(ListRow(root.string()), options, entries);
+        EXPECT_EQ(outcome.verdict, TVerdict::kNotErased);
+        EXPECT_EQ(entries.overlaps.load(), 0);
+        EXPECT_EQ(outcome.files, 64u);
+        ASSERT_EQ(outcome.left.size(), 1u);
+        EXPECT_EQ(outcome.left[0].path, (root / "sub/mid7").string());
+        EXPECT_EQ(testsupport::ReadFile(root / "sub/mid7"), std::string(2000, 'm'));
+        EXPECT_FALSE(fs::exists(root / "sub/deeper"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+        if (jobs > 1) {
+            EXPECT_FALSE(std::is_sorted(finished.begin(), finished.end()));
+        }
+        heard.push_back(entries.seen);
+    }
+    EXPECT_EQ(heard[0].size(), 64u + 1 + 1);  // the files, the one left, deeper removed
+    EXPECT_EQ(heard[1], heard[0]);
+}
+
+// A stop while four files of a folder are being written: each of them
+// stops at its next chunk and is reported, in listing order; the walk then
+// ends and the rest of the folder stays untouched.
+TEST(EraseFolder, AStopReachesEveryFileInFlight) {
+    constexpr size_t kInFlight = 4;
+    const TCaseFolder work("folder-stop");
+    const fs::path root = work.Path() / "tree";
+    fs::create_directories(root);
+    for (int k = 0; k < 20; ++k) {
+        testsupport::WriteFile(root / ("file" + std::to_string(k)), std::string(256 * 1024, 'o'));
+    }
+    std::vector<std::string> listing;
+    for (const auto& entry : fs::directory_iterator(root)) listing.push_back(entry.path());
+    std::atomic<bool> stop = false;
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::set<std::string> writing;
+    platform::seams::SetWriteHook([&](const std::string& path, int64_t, size_t) {
+        std::unique_lock<std::mutex> hold(lock);
+        // Named as the walk opened it: its bare name in its folder.
+        if (writing.insert(fs::path(path).filename().string()).second) {
+            arrived.notify_all();
+            arrived.wait_for(hold, 20s, [&] { return writing.size() >= kInFlight; });
+            stop = true;
+        }
+        return 0u;
+    });
+    TEraseOptions options;
+    options.method = wmStandard;
+    options.jobs = kInFlight;
+    options.wipe.stopRequested = [&stop] { return stop.load(); };
+    TEntries entries(root.string() + "/");
+    const TOutcome outcome = EraseRow(ListRow(root.string()), options, entries);
+    platform::seams::ResetAll();
+
+    EXPECT_EQ(outcome.verdict, TVerdict::kStopped);
+    ASSERT_EQ(writing.size(), kInFlight);
+    ASSERT_EQ(entries.seen.size(), kInFlight);
+    for (size_t k = 0; k < listing.size(); ++k) {
+        SCOPED_TRACE(listing[k]);
+        const std::string content = testsupport::ReadFile(listing[k]);
+        ASSERT_EQ(content.size(), 256u * 1024);
+        if (k < kInFlight) {
+            EXPECT_EQ(entries.seen[k], fs::path(listing[k]).filename().string() + " stopped");
+            EXPECT_EQ(writing.count(fs::path(listing[k]).filename().string()), 1u);
+            EXPECT_NE(content, std::string(content.size(), 'o'));
+        } else {
+            EXPECT_EQ(content, std::string(content.size(), 'o'));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace erasure::testing
