@@ -45,7 +45,8 @@ class TWalkHandler {
     virtual bool WipeFile(const platform::EntryAt& file) = 0;
 
     // Files in flight: how many files of a folder the walk may have in hand
-    // at once. With more than one, every file goes through PrepareFile.
+    // at once (1: each is done before the next is handed over). Every file
+    // goes through PrepareFile.
     virtual size_t FilesInFlight() const { return 1; }
     // The work for one file, to run on any thread, returning what to run
     // back on the walk's thread to take its result: whether the file is
@@ -53,7 +54,9 @@ class TWalkHandler {
     // thread, in listing order, and the results are taken in that order;
     // file.folder stays open until its result is taken. The walk takes
     // every result of a folder before it goes into a sub-folder, leaves
-    // the folder or removes it. By default: all of WipeFile in the work.
+    // the folder or removes it. With one file in flight, the work and the
+    // taking both run on the walk's thread, one right after the other. By
+    // default: all of WipeFile in the work.
     using TFileWork = std::function<std::function<bool()>()>;
     virtual TFileWork PrepareFile(const platform::EntryAt& file) {
         return [this, file] {
