@@ -29,6 +29,12 @@ class Descriptor {
     bool IsOpen() const { return fd_ >= 0; }
     // Closes the descriptor held now, if any.
     void Reset(int fd = -1);
+    // Closes it now and says how that went: 0, or the errno value of a
+    // close that failed (a write-back error, say).
+    int Close();
+    // Hands the descriptor over to a new owner (fdopendir, say); -1 when
+    // none is held.
+    int Release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_ = -1;

@@ -81,20 +81,20 @@ constexpr size_t kProofBlock = 4096;
 // Reads up to kProofBlock bytes from the start of the file the O_PATH handle
 // fd holds; false when it cannot be read (no read permission, say).
 bool ReadFirstBlock(int fd, std::string& block) {
-    const int io = ::open(ProcPathOf(fd).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (io < 0) return false;
+    const Descriptor io(
+        ::open(ProcPathOf(fd).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!io.IsOpen()) return false;
     block.assign(kProofBlock, '\0');
     size_t got = 0;
     bool ok = true;
     while (got < block.size()) {
         const ssize_t n =
-            ::pread(io, block.data() + got, block.size() - got, static_cast<off_t>(got));
+            ::pread(io.Get(), block.data() + got, block.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
-    ::close(io);
     block.resize(got);
     return ok;
 }
@@ -113,9 +113,9 @@ void SplitPath(const std::string& path, std::string& directoryPart, std::string&
     name = trimmed.substr(directoryPart.size());
 }
 
-int OpenParent(const std::string& directoryPart) {
+Descriptor OpenParent(const std::string& directoryPart) {
     const char* folder = directoryPart.empty() ? "." : directoryPart.c_str();
-    return ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return Descriptor(::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 // A rename within one folder that never replaces an existing entry, on any
@@ -182,20 +182,19 @@ HeldEntry HeldEntry::Hold(const std::string& path, uint32_t& error) {
         return entry;
     }
     SplitPath(path, entry.directoryPart_, entry.name_);
-    entry.parent_.Reset(OpenParent(entry.directoryPart_));
+    entry.parent_ = OpenParent(entry.directoryPart_);
     if (!entry.parent_.IsOpen()) {
         // A missing folder part: nothing of that name exists either.
         error = errno == ENOENT ? kErrorPathNotFound : ErrorCodeFromErrno(errno);
         return entry;
     }
-    const int fd =
-        ::openat(entry.parent_.Get(), entry.name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    entry.self_.Reset(
+        ::openat(entry.parent_.Get(), entry.name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.self_.IsOpen()) {
         error = ErrorCodeFromErrno(errno);
         entry.Close();
         return entry;
     }
-    entry.self_.Reset(fd);
     entry.heldAs_ = entry.name_;
     if (!entry.Refresh(&error)) {
         entry.Close();
@@ -313,15 +312,16 @@ File HeldEntry::OpenForIo(FileAccess access, unsigned flags, uint32_t& error) co
         error = kErrorAccessDenied;
         return File();
     }
-    const int fd = ::open(ProcPathOf(self_.Get()).c_str(),
-                          O_CLOEXEC | O_NOCTTY | AccessOpenFlags(access, flags));
-    if (fd < 0) {
+    Descriptor fd(::open(ProcPathOf(self_.Get()).c_str(),
+                         O_CLOEXEC | O_NOCTTY | AccessOpenFlags(access, flags)));
+    if (!fd.IsOpen()) {
         error = errno == ENOENT ? kErrorCannotReopen : ErrorCodeFromErrno(errno);
         return File();
     }
-    File file = File::FromDescriptor(fd, Path());
+    const int io = fd.Get();
+    File file = File::FromDescriptor(std::move(fd), Path());
     struct stat st {};
-    if (StatHandle(fd, heldAs_, st) != 0 || !SameInode(st, status_) || !S_ISREG(st.st_mode)) {
+    if (StatHandle(io, heldAs_, st) != 0 || !SameInode(st, status_) || !S_ISREG(st.st_mode)) {
         error = kErrorEntryReplaced;
         return File();
     }

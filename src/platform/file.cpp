@@ -18,11 +18,12 @@ namespace platform {
 namespace {
 
 // Creates a file that does not exist yet; never opens an existing entry
-// (that goes through a held entry instead). -1 with errno EEXIST when the
-// name is taken.
-int CreateNew(const std::string& path, FileAccess access, unsigned flags) {
-    return ::open(path.c_str(),
-                  O_CLOEXEC | O_NOFOLLOW | O_CREAT | O_EXCL | AccessOpenFlags(access, flags), 0666);
+// (that goes through a held entry instead). Not open, with errno EEXIST,
+// when the name is taken.
+Descriptor CreateNew(const std::string& path, FileAccess access, unsigned flags) {
+    return Descriptor(
+        ::open(path.c_str(),
+               O_CLOEXEC | O_NOFOLLOW | O_CREAT | O_EXCL | AccessOpenFlags(access, flags), 0666));
 }
 
 off_t At(int64_t offset, size_t done) {
@@ -54,24 +55,9 @@ File::~File() {
     Close();
 }
 
-File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      lastError_(other.lastError_) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-        lastError_ = other.lastError_;
-    }
-    return *this;
-}
-
-File File::FromDescriptor(int fd, const std::string& path) {
+File File::FromDescriptor(::platform::Descriptor fd, const std::string& path) {
     File file;
-    file.fd_ = fd;
+    file.handle_ = std::move(fd);
     file.path_ = path;
     return file;
 }
@@ -84,8 +70,8 @@ File File::Open(const std::string& path, FileAccess access, FileDisposition disp
         return File();
     }
     if (disposition != FileDisposition::kOpenExisting) {
-        const int fd = CreateNew(path, access, flags);
-        if (fd >= 0) return FromDescriptor(fd, path);
+        ::platform::Descriptor fd = CreateNew(path, access, flags);
+        if (fd.IsOpen()) return FromDescriptor(std::move(fd), path);
         if (errno != EEXIST) {
             error = ErrorCodeFromErrno(errno);
             return File();
@@ -104,38 +90,39 @@ File File::Open(const std::string& path, FileAccess access, FileDisposition disp
 
 int64_t File::Size() const {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    if (!handle_.IsOpen() || ::fstat(handle_.Get(), &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
 bool File::HasName() const {
     struct stat st {};
-    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
+    return handle_.IsOpen() && ::fstat(handle_.Get(), &st) == 0 && st.st_nlink > 0;
 }
 
 bool File::Seek(int64_t offset) {
-    if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-        lastError_ = fd_ < 0 ? kErrorInvalidHandle : ErrorCodeFromErrno(errno);
+    if (!handle_.IsOpen() || ::lseek(handle_.Get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+        lastError_ = !handle_.IsOpen() ? kErrorInvalidHandle : ErrorCodeFromErrno(errno);
         return false;
     }
     return true;
 }
 
 int64_t File::Position() const {
-    if (fd_ < 0) return -1;
-    return static_cast<int64_t>(::lseek(fd_, 0, SEEK_CUR));
+    if (!handle_.IsOpen()) return -1;
+    return static_cast<int64_t>(::lseek(handle_.Get(), 0, SEEK_CUR));
 }
 
 int64_t File::Read(void* buffer, size_t count) {
     auto* out = static_cast<char*>(buffer);
-    return TransferAll(count, lastError_,
-                       [&](size_t done) { return ::read(fd_, out + done, count - done); });
+    return TransferAll(count, lastError_, [&](size_t done) {
+        return ::read(handle_.Get(), out + done, count - done);
+    });
 }
 
 int64_t File::ReadAt(int64_t offset, void* buffer, size_t count) {
     auto* out = static_cast<char*>(buffer);
     return TransferAll(count, lastError_, [&](size_t done) {
-        return ::pread(fd_, out + done, count - done, At(offset, done));
+        return ::pread(handle_.Get(), out + done, count - done, At(offset, done));
     });
 }
 
@@ -145,14 +132,15 @@ int64_t File::Write(const void* buffer, size_t count) {
     if (seams::HasWriteHook()) {
         const uint32_t seam = seams::BeforeWrite(path_, Position(), count);
         if (seam == seams::kPretendWritten) {
-            if (::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) < 0) return -1;
+            if (::lseek(handle_.Get(), static_cast<off_t>(count), SEEK_CUR) < 0) return -1;
             return static_cast<int64_t>(count);
         }
         if (seam != 0) return FailWith(seam);
     }
     const auto* in = static_cast<const char*>(buffer);
-    return TransferAll(count, lastError_,
-                       [&](size_t done) { return ::write(fd_, in + done, count - done); });
+    return TransferAll(count, lastError_, [&](size_t done) {
+        return ::write(handle_.Get(), in + done, count - done);
+    });
 }
 
 int64_t File::WriteAt(int64_t offset, const void* buffer, size_t count) {
@@ -161,7 +149,7 @@ int64_t File::WriteAt(int64_t offset, const void* buffer, size_t count) {
     if (seam != 0) return FailWith(seam);
     const auto* in = static_cast<const char*>(buffer);
     return TransferAll(count, lastError_, [&](size_t done) {
-        return ::pwrite(fd_, in + done, count - done, At(offset, done));
+        return ::pwrite(handle_.Get(), in + done, count - done, At(offset, done));
     });
 }
 
@@ -176,15 +164,15 @@ bool File::SetEnd() {
 }
 
 bool File::Truncate(int64_t size) {
-    if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-        lastError_ = fd_ < 0 ? kErrorInvalidHandle : ErrorCodeFromErrno(errno);
+    if (!handle_.IsOpen() || ::ftruncate(handle_.Get(), static_cast<off_t>(size)) != 0) {
+        lastError_ = !handle_.IsOpen() ? kErrorInvalidHandle : ErrorCodeFromErrno(errno);
         return false;
     }
     return true;
 }
 
 bool File::Flush() {
-    if (fd_ < 0) {
+    if (!handle_.IsOpen()) {
         lastError_ = kErrorInvalidHandle;
         return false;
     }
@@ -192,7 +180,7 @@ bool File::Flush() {
         lastError_ = seam;
         return false;
     }
-    if (::fdatasync(fd_) != 0) {
+    if (::fdatasync(handle_.Get()) != 0) {
         lastError_ = ErrorCodeFromErrno(errno);
         return false;
     }
@@ -200,10 +188,9 @@ bool File::Flush() {
 }
 
 bool File::Close() {
-    if (fd_ < 0) return true;
-    const int result = ::close(std::exchange(fd_, -1));
-    if (result != 0) lastError_ = ErrorCodeFromErrno(errno);
-    return result == 0;
+    const int failed = handle_.Close();
+    if (failed != 0) lastError_ = ErrorCodeFromErrno(failed);
+    return failed == 0;
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/descriptor.h"
+
 namespace platform {
 
 enum class FileAccess { kRead, kWrite, kReadWrite };
@@ -33,8 +35,8 @@ class File {
   public:
     File() = default;
     ~File();
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
+    File(File&& other) noexcept = default;
+    File& operator=(File&& other) noexcept = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
@@ -42,7 +44,7 @@ class File {
     static File Open(const std::string& path, FileAccess access, FileDisposition disposition,
                      unsigned flags, uint32_t& error);
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return handle_.IsOpen(); }
     const std::string& Path() const { return path_; }
 
     // 64-bit size of the open file, -1 on failure.
@@ -75,14 +77,14 @@ class File {
     uint32_t LastError() const { return lastError_; }
 
     // For the memory-mapping code of this layer only.
-    int Descriptor() const { return fd_; }
+    int Descriptor() const { return handle_.Get(); }
     // Takes ownership of an open descriptor; for this layer only.
-    static File FromDescriptor(int fd, const std::string& path);
+    static File FromDescriptor(::platform::Descriptor fd, const std::string& path);
 
   private:
     int64_t FailWith(uint32_t code);
 
-    int fd_ = -1;
+    ::platform::Descriptor handle_;
     std::string path_;
     uint32_t lastError_ = 0;
 };

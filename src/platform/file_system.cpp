@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/descriptor.h"
 #include "platform/seams_internal.h"
 
 namespace platform {
@@ -113,13 +114,13 @@ std::string HexName(uint64_t magic) {
 // when it is the very block device the mount lives on.
 std::string BlockDeviceType(const std::string& source, dev_t device) {
     if (source.rfind("/dev/", 0) != 0) return std::string();
-    const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::string();
+    const Descriptor fd(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) return std::string();
     struct stat st {};
     char sector[512] = {};
-    const bool read = ::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == device &&
-                      ::pread(fd, sector, sizeof sector, 0) == static_cast<ssize_t>(sizeof sector);
-    ::close(fd);
+    const bool read =
+        ::fstat(fd.Get(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == device &&
+        ::pread(fd.Get(), sector, sizeof sector, 0) == static_cast<ssize_t>(sizeof sector);
     if (!read) return std::string();
     const std::string_view boot(sector, sizeof sector);
     if (boot.substr(3, 8) == "NTFS    ") return "ntfs";

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 #include "platform/entry.h"
@@ -37,15 +38,31 @@ bool SameFolder(const FolderIdentity& a, const FolderIdentity& b) {
 
 // Opens a folder by name without following a link; a link gives
 // kErrorCantResolve, whichever of ELOOP or ENOTDIR the kernel reports.
-int OpenFolderNoFollow(int parent, const std::string& name, uint32_t& error) {
-    const int fd = ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) return fd;
+Descriptor OpenFolderNoFollow(int parent, const std::string& name, uint32_t& error) {
+    Descriptor fd(::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.IsOpen()) return fd;
     const int err = errno;
     struct stat st {};
     const bool isLink =
         ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
     error = isLink || err == ELOOP ? kErrorCantResolve : ErrorCodeFromErrno(err);
-    return -1;
+    return fd;
+}
+
+// A listing of the folder folderFd holds, on a description of its own, so
+// nobody else's offset moves; nullptr with errno set on failure.
+DIR* OpenListing(int folderFd) {
+    Descriptor fd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.IsOpen()) return nullptr;
+    DIR* dir = ::fdopendir(fd.Get());
+    if (dir == nullptr) {
+        const int saved = errno;
+        fd.Reset();
+        errno = saved;
+        return nullptr;
+    }
+    fd.Release();  // the listing owns it now
+    return dir;
 }
 
 bool IsDotName(const std::string& name) {
@@ -101,7 +118,7 @@ HeldFolder HeldFolder::Hold(const std::string& path, uint32_t& error) {
         error = errno == ENOENT ? kErrorPathNotFound : ErrorCodeFromErrno(errno);
         return folder;
     }
-    folder.self_.Reset(OpenFolderNoFollow(folder.parent_.Get(), folder.name_, error));
+    folder.self_ = OpenFolderNoFollow(folder.parent_.Get(), folder.name_, error);
     if (!folder.self_.IsOpen()) {
         folder.Close();
         return folder;
@@ -148,16 +165,8 @@ FolderReader::~FolderReader() {
 
 bool FolderReader::Open(int folderFd, uint32_t* error) {
     Close();
-    // A description of its own: the listing's offset is nobody else's.
-    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FailErrno(error);
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return FailErrno(error);
-    }
+    DIR* dir = OpenListing(folderFd);
+    if (dir == nullptr) return FailErrno(error);
     dir_ = dir;
     return true;
 }
@@ -205,7 +214,7 @@ Descriptor OpenSubFolder(int parentFd, const std::string& name, const FolderIden
     }
     seams::BeforeEnterDirectory(name);
     uint32_t code = kErrorSuccess;
-    Descriptor folder(OpenFolderNoFollow(parentFd, name, code));
+    Descriptor folder = OpenFolderNoFollow(parentFd, name, code);
     if (!folder.IsOpen()) {
         Fail(error, code);
         return folder;
@@ -251,24 +260,17 @@ bool SubEntryIs(int parentFd, const std::string& name, uint64_t inode) {
 
 bool NamesIn(int folderFd, std::vector<std::string>& names, uint32_t* error) {
     names.clear();
-    // A description of its own: the caller's descriptor keeps its offset.
-    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FailErrno(error);
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        const int saved = errno;
-        ::close(fd);
-        return FailErrno(error, saved);
-    }
+    // The caller's descriptor keeps its offset.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(OpenListing(folderFd), &::closedir);
+    if (!dir) return FailErrno(error);
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(dir);
+        const dirent* entry = ::readdir(dir.get());
         if (entry == nullptr) break;
         const std::string name = entry->d_name;
         if (name != "." && name != "..") names.push_back(name);
     }
     const int ended = errno;
-    ::closedir(dir);
     return ended == 0 || FailErrno(error, ended);
 }
 

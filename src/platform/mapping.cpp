@@ -52,22 +52,21 @@ FileMapping::~FileMapping() {
 
 FileMapping::FileMapping(FileMapping&& other) noexcept
     : file_(std::move(other.file_)),
-      memoryFd_(std::exchange(other.memoryFd_, -1)),
+      memory_(std::move(other.memory_)),
       capacity_(std::exchange(other.capacity_, 0)) {}
 
 FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
     if (this != &other) {
         Release();
         file_ = std::move(other.file_);
-        memoryFd_ = std::exchange(other.memoryFd_, -1);
+        memory_ = std::move(other.memory_);
         capacity_ = std::exchange(other.capacity_, 0);
     }
     return *this;
 }
 
 void FileMapping::Release() {
-    if (memoryFd_ >= 0) ::close(memoryFd_);
-    memoryFd_ = -1;
+    memory_.Reset();
     file_.Close();
     capacity_ = 0;
 }
@@ -90,8 +89,8 @@ bool FileMapping::CreateInMemory(int64_t capacity, FileMapping& out, uint32_t& e
         return false;
     }
     FileMapping mapping;
-    mapping.memoryFd_ = ::memfd_create("mfs", MFD_CLOEXEC);
-    if (mapping.memoryFd_ < 0) {
+    mapping.memory_.Reset(::memfd_create("mfs", MFD_CLOEXEC));
+    if (!mapping.memory_.IsOpen()) {
         error = ErrorCodeFromErrno(errno);
         return false;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/descriptor.h"
 #include "platform/file.h"
 
 namespace platform {
@@ -57,7 +58,7 @@ class FileMapping {
     static bool CreateInMemory(int64_t capacity, FileMapping& out, uint32_t& error);
 
     bool IsValid() const { return Descriptor() >= 0; }
-    bool InMemory() const { return memoryFd_ >= 0; }
+    bool InMemory() const { return memory_.IsOpen(); }
     int64_t Capacity() const { return capacity_; }
 
     // Extends (or cuts) the capacity; views made before stay valid only for
@@ -71,11 +72,11 @@ class FileMapping {
     bool Close(int64_t size, bool flush, uint32_t& error);
 
   private:
-    int Descriptor() const { return memoryFd_ >= 0 ? memoryFd_ : file_.Descriptor(); }
+    int Descriptor() const { return memory_.IsOpen() ? memory_.Get() : file_.Descriptor(); }
     void Release();
 
     File file_;
-    int memoryFd_ = -1;
+    ::platform::Descriptor memory_;  // the memory file, when not over a file
     int64_t capacity_ = 0;
 };
 

@@ -84,15 +84,14 @@ uint32_t DefaultFileMode() {
 FileFolder FileFolder::Hold(const std::string& path, uint32_t& error) {
     FileFolder folder;
     const std::string named = path.empty() ? "." : path;
-    const int fd = ::open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    folder.self_.Reset(::open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.self_.IsOpen()) {
         error = errno == ENOTDIR ? kErrorPathNotFound : ErrorCodeFromErrno(errno);
         if (errno == ENOENT) error = kErrorPathNotFound;
         return folder;
     }
-    folder.self_.Reset(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(folder.self_.Get(), &st) != 0) {
         error = ErrorCodeFromErrno(errno);
         return FileFolder();
     }
@@ -107,17 +106,16 @@ FileFolder FileFolder::HoldChild(const std::string& name, uint32_t& error) const
         error = kErrorInvalidParameter;
         return folder;
     }
-    const int fd =
-        ::openat(self_.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    folder.self_.Reset(
+        ::openat(self_.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.self_.IsOpen()) {
         error = errno == ELOOP     ? kErrorCantResolve
                 : errno == ENOTDIR ? kErrorPathNotFound
                                    : ErrorCodeFromErrno(errno);
         return folder;
     }
-    folder.self_.Reset(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(folder.self_.Get(), &st) != 0) {
         error = ErrorCodeFromErrno(errno);
         return FileFolder();
     }
@@ -169,14 +167,13 @@ File FileFolder::Open(const std::string& name, FileAccess access, uint32_t& erro
         return File();
     }
     // Held without being opened, so a FIFO or a device runs no open code.
-    const int held = ::openat(self_.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (held < 0) {
+    const Descriptor entry(::openat(self_.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.IsOpen()) {
         error = ErrorCodeFromErrno(errno);
         return File();
     }
-    const Descriptor entry(held);
     struct stat st {};
-    if (::fstat(held, &st) != 0) {
+    if (::fstat(entry.Get(), &st) != 0) {
         error = ErrorCodeFromErrno(errno);
         return File();
     }
@@ -197,15 +194,16 @@ File FileFolder::Open(const std::string& name, FileAccess access, uint32_t& erro
         error = kErrorAccessDenied;
         return File();
     }
-    const int fd =
-        ::open(ProcPath(held).c_str(), O_CLOEXEC | O_NOCTTY | AccessOpenFlags(access, 0));
-    if (fd < 0) {
+    Descriptor fd(
+        ::open(ProcPath(entry.Get()).c_str(), O_CLOEXEC | O_NOCTTY | AccessOpenFlags(access, 0)));
+    if (!fd.IsOpen()) {
         error = errno == ENOENT ? kErrorCannotReopen : ErrorCodeFromErrno(errno);
         return File();
     }
-    File file = File::FromDescriptor(fd, path_ + name);
+    const int io = fd.Get();
+    File file = File::FromDescriptor(std::move(fd), path_ + name);
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+    if (::fstat(io, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
         error = kErrorEntryReplaced;
         return File();
     }
@@ -222,13 +220,13 @@ File FileFolder::Create(const std::string& name, uint32_t& error) const {
         error = ErrorCodeFromErrno(refused);
         return File();
     }
-    const int fd = ::openat(self_.Get(), name.c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0) {
+    Descriptor fd(::openat(self_.Get(), name.c_str(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    if (!fd.IsOpen()) {
         error = ErrorCodeFromErrno(errno);
         return File();
     }
-    return File::FromDescriptor(fd, path_ + name);
+    return File::FromDescriptor(std::move(fd), path_ + name);
 }
 
 File FileFolder::CreateUnique(const std::string& prefix, std::string& name, uint32_t& error) const {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/errors.h"
 
 namespace platform {
@@ -272,12 +273,11 @@ std::string CreateTempFile(const std::string& directory, const std::string& pref
     pattern += prefix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
+    const Descriptor created(::mkostemp(name.data(), O_CLOEXEC));
+    if (!created.IsOpen()) {
         if (error) *error = ErrorCodeFromErrno(errno);
         return std::string();
     }
-    ::close(fd);
     return std::string(name.data());
 }
 

@@ -36,21 +36,20 @@ bool EmptyFolder(int fd, uint32_t& error) {
     return ok;
 }
 
-// Opens the hidden folder without following a link; -1 with errno ENOENT
-// when there is none, EEXIST when the name is taken by anything but a
-// folder of this user's own.
-int OpenOwnHiddenFolder(int folderFd) {
-    const int fd =
-        ::openat(folderFd, kFillFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+// Opens the hidden folder without following a link; not open, with errno
+// ENOENT when there is none, EEXIST when the name is taken by anything but
+// a folder of this user's own.
+Descriptor OpenOwnHiddenFolder(int folderFd) {
+    Descriptor fd(
+        ::openat(folderFd, kFillFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen()) {
         if (errno == ELOOP || errno == ENOTDIR) errno = EEXIST;
-        return -1;
+        return fd;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &st) != 0 || st.st_uid != ::geteuid()) {
+        fd.Reset();
         errno = EEXIST;
-        return -1;
     }
     return fd;
 }
@@ -68,39 +67,37 @@ bool IsOutOfHandles(uint32_t code) {
 
 SpaceFiller::~SpaceFiller() {
     Release();
-    if (syncFd_ >= 0) ::close(syncFd_);
-    if (folderFd_ >= 0) ::close(folderFd_);
 }
 
 bool SpaceFiller::Open(const std::string& folder, uint32_t& error) {
     error = kErrorSuccess;
-    if (folderFd_ >= 0) return Fail(&error, kErrorInvalidParameter);
-    folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd_ < 0) return FailErrno(&error);
-    syncFd_ = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (syncFd_ < 0) return FailErrno(&error);
+    if (folder_.IsOpen()) return Fail(&error, kErrorInvalidParameter);
+    folder_.Reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_.IsOpen()) return FailErrno(&error);
+    sync_.Reset(::openat(folder_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!sync_.IsOpen()) return FailErrno(&error);
     return RemoveLeftover(error);
 }
 
 bool SpaceFiller::RemoveLeftover(uint32_t& error) {
-    const int fd = OpenOwnHiddenFolder(folderFd_);
-    if (fd < 0) return errno == ENOENT ? true : FailErrno(&error);
-    const bool emptied = EmptyFolder(fd, error);
-    ::close(fd);
+    Descriptor fd = OpenOwnHiddenFolder(folder_.Get());
+    if (!fd.IsOpen()) return errno == ENOENT ? true : FailErrno(&error);
+    const bool emptied = EmptyFolder(fd.Get(), error);
+    fd.Reset();
     if (!emptied) return false;
-    if (::unlinkat(folderFd_, kFillFolderName, AT_REMOVEDIR) != 0 && errno != ENOENT) {
+    if (::unlinkat(folder_.Get(), kFillFolderName, AT_REMOVEDIR) != 0 && errno != ENOENT) {
         return FailErrno(&error);
     }
     return true;
 }
 
 FileSystemInfo SpaceFiller::FileSystem() const {
-    return DescribeFileSystem(folderFd_);
+    return DescribeFileSystem(folder_.Get());
 }
 
 bool SpaceFiller::Space(SpaceFigures& figures, uint32_t* error) const {
     struct statvfs info {};
-    if (::fstatvfs(folderFd_, &info) != 0) return FailErrno(error);
+    if (::fstatvfs(folder_.Get(), &info) != 0) return FailErrno(error);
     const uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
     figures.blockSize = info.f_bsize;
     figures.size = static_cast<uint64_t>(info.f_blocks) * unit;
@@ -110,22 +107,22 @@ bool SpaceFiller::Space(SpaceFigures& figures, uint32_t* error) const {
 }
 
 bool SpaceFiller::MakeHiddenFolder(uint32_t& error) {
-    if (hiddenFd_ >= 0) return true;
-    if (::mkdirat(folderFd_, kFillFolderName, 0700) != 0) return FailErrno(&error);
-    hiddenFd_ = OpenOwnHiddenFolder(folderFd_);
-    return hiddenFd_ >= 0 || FailErrno(&error);
+    if (hidden_.IsOpen()) return true;
+    if (::mkdirat(folder_.Get(), kFillFolderName, 0700) != 0) return FailErrno(&error);
+    hidden_ = OpenOwnHiddenFolder(folder_.Get());
+    return hidden_.IsOpen() || FailErrno(&error);
 }
 
 File* SpaceFiller::NewFile(uint32_t& error) {
     error = kErrorSuccess;
     if (unnamed_ != 0) {
         int err = seams::BeforeUnnamedFile();
-        const int fd =
-            err != 0 ? -1
-                     : ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        Descriptor fd(err != 0 ? -1
+                               : ::openat(folder_.Get(), ".",
+                                          O_TMPFILE | O_WRONLY | O_EXCL | O_CLOEXEC, 0600));
+        if (fd.IsOpen()) {
             unnamed_ = 1;
-            files_.push_back(File::FromDescriptor(fd, std::string()));
+            files_.push_back(File::FromDescriptor(std::move(fd), std::string()));
             return &files_.back();
         }
         if (err == 0) err = errno;
@@ -137,9 +134,9 @@ File* SpaceFiller::NewFile(uint32_t& error) {
         }
         unnamed_ = 0;
     }
-    const int fd = NewHiddenFile(error);
-    if (fd < 0) return nullptr;
-    files_.push_back(File::FromDescriptor(fd, std::string()));
+    Descriptor fd = NewHiddenFile(error);
+    if (!fd.IsOpen()) return nullptr;
+    files_.push_back(File::FromDescriptor(std::move(fd), std::string()));
     return &files_.back();
 }
 
@@ -147,25 +144,25 @@ File* SpaceFiller::NewSmallFile(uint32_t& error) {
     error = kErrorSuccess;
     // Closed first: its descriptor is the one the next file takes.
     small_.Close();
-    const int fd = NewHiddenFile(error);
-    if (fd < 0) return nullptr;
-    small_ = File::FromDescriptor(fd, std::string());
+    Descriptor fd = NewHiddenFile(error);
+    if (!fd.IsOpen()) return nullptr;
+    small_ = File::FromDescriptor(std::move(fd), std::string());
     return &small_;
 }
 
-int SpaceFiller::NewHiddenFile(uint32_t& error) {
-    if (!MakeHiddenFolder(error)) return -1;
+Descriptor SpaceFiller::NewHiddenFile(uint32_t& error) {
+    if (!MakeHiddenFolder(error)) return Descriptor();
     char name[32];
     std::snprintf(name, sizeof name, "fill-%08llu", static_cast<unsigned long long>(++made_));
-    const int fd =
-        ::openat(hiddenFd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) FailErrno(&error);
+    Descriptor fd(
+        ::openat(hidden_.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.IsOpen()) FailErrno(&error);
     return fd;
 }
 
 bool SpaceFiller::Journal(JournalFigures& figures) const {
     struct stat st {};
-    if (::fstat(folderFd_, &st) != 0) return false;
+    if (::fstat(folder_.Get(), &st) != 0) return false;
     // The block device's kernel name ("sda1", "loop0"), then its journal's
     // entry "NAME-INODE" (8 for a journal inside the file system).
     char link[64];
@@ -205,7 +202,7 @@ bool SpaceFiller::Journal(JournalFigures& figures) const {
     }
     std::fclose(file);
     struct statvfs fs {};
-    if (::fstatvfs(folderFd_, &fs) == 0) figures.blockSize = fs.f_bsize;
+    if (::fstatvfs(folder_.Get(), &fs) == 0) figures.blockSize = fs.f_bsize;
     return head && figures.maxTransactionBlocks > 0;
 }
 
@@ -214,31 +211,29 @@ bool SpaceFiller::CommitSmallChange(uint32_t* error) {
     if (!MakeHiddenFolder(code)) return Fail(error, code);
     // Cut and written again: its inode, the block bitmap and the group's
     // descriptor change, and the flush commits them.
-    const int fd =
-        ::openat(hiddenFd_, "journal", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return FailErrno(error);
+    const Descriptor fd(::openat(hidden_.Get(), "journal",
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.IsOpen()) return FailErrno(error);
     static constexpr char kBytes[40] = {};
-    const bool ok = ::write(fd, kBytes, sizeof kBytes) == static_cast<ssize_t>(sizeof kBytes) &&
-                    ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    return ok || FailErrno(error, err);
+    const bool ok =
+        ::write(fd.Get(), kBytes, sizeof kBytes) == static_cast<ssize_t>(sizeof kBytes) &&
+        ::fsync(fd.Get()) == 0;
+    return ok || FailErrno(error, errno);
 }
 
 bool SpaceFiller::Sync(uint32_t* error) const {
-    if (syncFd_ < 0) return Fail(error, kErrorInvalidHandle);
-    return ::syncfs(syncFd_) == 0 || FailErrno(error);
+    if (!sync_.IsOpen()) return Fail(error, kErrorInvalidHandle);
+    return ::syncfs(sync_.Get()) == 0 || FailErrno(error);
 }
 
 bool SpaceFiller::Release(uint32_t* error) {
     small_.Close();
     files_.clear();
-    if (hiddenFd_ < 0) return true;
+    if (!hidden_.IsOpen()) return true;
     uint32_t code = 0;
-    bool ok = EmptyFolder(hiddenFd_, code);
-    ::close(hiddenFd_);
-    hiddenFd_ = -1;
-    if (ok && ::unlinkat(folderFd_, kFillFolderName, AT_REMOVEDIR) != 0) ok = FailErrno(&code);
+    bool ok = EmptyFolder(hidden_.Get(), code);
+    hidden_.Reset();
+    if (ok && ::unlinkat(folder_.Get(), kFillFolderName, AT_REMOVEDIR) != 0) ok = FailErrno(&code);
     return ok || Fail(error, code);
 }
 

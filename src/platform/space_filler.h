@@ -13,6 +13,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/descriptor.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 
@@ -92,12 +93,12 @@ class SpaceFiller {
   private:
     bool RemoveLeftover(uint32_t& error);
     bool MakeHiddenFolder(uint32_t& error);
-    int NewHiddenFile(uint32_t& error);
+    Descriptor NewHiddenFile(uint32_t& error);
 
-    int folderFd_ = -1;
-    int syncFd_ = -1;
-    int hiddenFd_ = -1;
-    int unnamed_ = -1;  // -1 not tried yet, 1 unnamed files, 0 hidden ones
+    Descriptor folder_;  // path-only handle of the folder filled
+    Descriptor sync_;    // a plain one on it, for syncfs
+    Descriptor hidden_;  // the hidden folder, once made
+    int unnamed_ = -1;   // -1 not tried yet, 1 unnamed files, 0 hidden ones
     uint64_t made_ = 0;
     std::deque<File> files_;
     File small_;

@@ -7,12 +7,14 @@
 #include <stdexcept>
 
 #include "platform/errors.h"
+#include "platform/folder.h"
 #include "platform/seams.h"
 #include "shred/scramble.h"
 #include "shred/seven_pass.h"
 #include "shred/target.h"
 #include "shred/three_pass.h"
 #include "shred_test_support.h"
+#include "test_files.h"
 
 namespace shred::testing {
 namespace {
@@ -249,6 +251,38 @@ TEST_P(DispatchTest, NoFlagSetLeavesTheFile) {
     }
     EXPECT_EQ(ListFolder(dir_), (std::vector<std::string>{"link", "victim"}));
     EXPECT_EQ(ReadFile(Path("victim")), "kept");
+}
+
+// A bare name in a held folder is erased there, whatever the current
+// directory holds under the same names; a link there goes as a name only and
+// a FIFO stays, as with a path.
+TEST_P(DispatchTest, ANameInAHeldFolderIsErasedThereAndNowhereElse) {
+    for (const char* folder : {"held", "elsewhere"}) {
+        WriteFile(Path(folder) / "victim", SampleContent(10000));
+    }
+    const std::string elsewhere = ReadFile(Path("elsewhere/victim"));
+    fs::create_symlink(Path("elsewhere/victim"), Path("held/link"));
+    MakeFifo(Path("held/fifo"));
+    const testsupport::TCurrentDirectory inside(Path("elsewhere"));
+    uint32_t error = 0;
+    const platform::HeldFolder held = platform::HeldFolder::Hold(Path("held").string(), error);
+    ASSERT_TRUE(held.IsHeld());
+    struct TCase {
+        const char* name;
+        bool erased;
+    };
+    for (const TCase& c : {TCase{"victim", true}, TCase{"link", true}, TCase{"fifo", false}}) {
+        SCOPED_TRACE(c.name);
+        const platform::EntryAt file{held.Handle(), c.name, Path("held").string() + "/" + c.name};
+        TWipeReport report;
+        EXPECT_EQ(
+            WipeFile(Flags(), file, wipe_.Callback(), pass_.Callback(), TWipeOptions{}, report),
+            c.erased);
+        EXPECT_EQ(report.erased, c.erased) << report.cause;
+    }
+    EXPECT_EQ(ListFolder(Path("held")), std::vector<std::string>{"fifo"});
+    EXPECT_EQ(ListFolder(Path("elsewhere")), std::vector<std::string>{"victim"});
+    EXPECT_EQ(ReadFile(Path("elsewhere/victim")), elsewhere);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, DispatchTest,
