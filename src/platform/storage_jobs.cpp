@@ -1,6 +1,5 @@
 #include "platform/storage_jobs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/file_system.h"
+#include "platform/folder.h"
 
 namespace platform {
 
@@ -51,15 +52,10 @@ std::string Parent(const std::string& path) {
     return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
 }
 
-std::vector<std::string> NamesIn(const std::string& folder) {
+std::vector<std::string> NamesOf(const std::string& folder) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
+    const Descriptor held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (held.IsOpen()) NamesIn(held.Get(), names);
     return names;
 }
 
@@ -91,7 +87,7 @@ StorageKind KindOfDeviceFolder(const std::string& sysRoot, std::string folder, i
     if (folder.empty()) return StorageKind::kUnknown;
     const std::string name = BaseName(folder);
     // Device-mapper and md: what lies under them decides, the slowest first.
-    const std::vector<std::string> slaves = NamesIn(folder + "/slaves");
+    const std::vector<std::string> slaves = NamesOf(folder + "/slaves");
     if (!slaves.empty()) {
         bool found = false;
         StorageKind slowest = StorageKind::kUnknown;
@@ -132,14 +128,12 @@ StorageKind KindOfDevice(const std::string& sysRoot, uint32_t major, uint32_t mi
 
 StorageKind KindOfPath(const std::string& path, const std::string& sysRoot, int depth) {
     if (depth > kMaxDepth) return StorageKind::kUnknown;
-    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return StorageKind::kUnknown;
+    const Descriptor held(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!held.IsOpen()) return StorageKind::kUnknown;
     struct stat status {};
-    const bool known = ::fstat(fd, &status) == 0;
-    const FileSystemInfo fileSystem = DescribeFileSystem(fd);
-    const bool fuse = IsFuse(fd);
-    ::close(fd);
-    if (!known) return StorageKind::kUnknown;
+    if (::fstat(held.Get(), &status) != 0) return StorageKind::kUnknown;
+    const FileSystemInfo fileSystem = DescribeFileSystem(held.Get());
+    const bool fuse = IsFuse(held.Get());
     switch (fileSystem.placement) {
         case WritePlacement::kNetwork:
             return StorageKind::kNetwork;
