@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "erase/erase_rows.h"
+#include "erase/file_funnel.h"
 #include "erase/progress_meter.h"
 #include "erase/row_check.h"
 #include "platform/attributes.h"
@@ -39,13 +41,6 @@ class TRowEraser {
                                    const TWipeOptions& wipeOptions, TWipeReport& report) {
                       return shred::WipeFile(flags, file, onWipe, onPass, wipeOptions, report);
                   });
-        onWipe_ = [this](int32_t position, bool& cancel) {
-            handler_.WipeProgress(position, cancel);
-        };
-        onPass_ = [this](int32_t done, int32_t total, bool& cancel) {
-            passesDone_ = done;
-            handler_.PassProgress(done, total, cancel);
-        };
     }
 
     TOutcome Run() {
@@ -91,9 +86,16 @@ class TRowEraser {
     }
 
     // Hands one file to its method; the name is held again there and must
-    // still lead to expected.
+    // still lead to expected. handler hears of this file alone (a lane, when
+    // several are in flight), and onBytes is its byte progress.
     TEntry WipeOne(const platform::EntryAt& file, platform::EntryKind kind, uint64_t size,
                    const std::optional<TIdentity>& expected) {
+        return WipeOne(file, kind, size, expected, handler_, options_.wipe.onBytes);
+    }
+
+    TEntry WipeOne(const platform::EntryAt& file, platform::EntryKind kind, uint64_t size,
+                   const std::optional<TIdentity>& expected, TEraseHandler& handler,
+                   const TBytesProgressEvent& onBytes) const {
         const std::string& path = file.path;
         TEntry entry;
         entry.path = path;
@@ -101,13 +103,22 @@ class TRowEraser {
         entry.size = kind == platform::EntryKind::kRegular ? size : 0;
         entry.started = Clock::now();
         if (kind == platform::EntryKind::kRegular) entry.method = options_.method;
-        handler_.FileStarted(path, entry.size);
+        handler.FileStarted(path, entry.size);
         TWipeOptions wipe = options_.wipe;
+        wipe.onBytes = onBytes;
         if (expected) wipe.expected = std::make_pair(expected->device, expected->inode);
         TWipeReport report;
-        passesDone_ = 0;
+        int32_t passesDone = 0;
+        const TWipeProgressEvent onWipe = [&handler](int32_t position, bool& cancel) {
+            handler.WipeProgress(position, cancel);
+        };
+        const TPassProgressEvent onPass = [&handler, &passesDone](int32_t done, int32_t total,
+                                                                  bool& cancel) {
+            passesDone = done;
+            handler.PassProgress(done, total, cancel);
+        };
         try {
-            dispatch_(flags_, file, onWipe_, onPass_, wipe, report);
+            dispatch_(flags_, file, onWipe, onPass, wipe, report);
         } catch (const std::exception& error) {
             // A method that said why before it raised is taken at its word.
             report.erased = false;
@@ -134,7 +145,7 @@ class TRowEraser {
             entry.reason = shred::DescribeNotErased(report);
             // Only an overwriting method reports passes as it finishes them.
             entry.passes = shred::MethodOf(options_.method).runner == shred::TRunner::kOverwrite
-                               ? passesDone_
+                               ? passesDone
                                : 0;
         }
         return entry;
@@ -166,9 +177,6 @@ class TRowEraser {
     TEraseHandler& handler_;
     TMethodFlags flags_;
     TWipeDispatch dispatch_;
-    TWipeProgressEvent onWipe_;
-    TPassProgressEvent onPass_;
-    int32_t passesDone_ = 0;
     TOutcome outcome_;
 };
 
@@ -176,43 +184,96 @@ class TRowEraser {
 // the account of what stays in the row's outcome.
 class TFolderWalker : public walk::TWalkHandler {
   public:
-    explicit TFolderWalker(TRowEraser& eraser) : eraser_(eraser) {}
+    TFolderWalker(TRowEraser& eraser, size_t filesInFlight)
+        : eraser_(eraser),
+          filesInFlight_(filesInFlight),
+          funnel_(eraser.handler_, eraser.options_.wipe.onBytes,
+                  eraser.options_.wipe.stopRequested) {}
 
-    bool WipeFile(const platform::EntryAt& file) override {
-        const std::string& path = file.path;
-        uint32_t error = 0;
-        const platform::HeldEntry held = platform::HeldEntry::Hold(file, error);
-        // Gone since the listing was read: nothing is left to erase.
-        if (!held.IsHeld() && error == platform::kErrorFileNotFound) return true;
-        TEntry entry = held.IsHeld() ? eraser_.WipeOne(file, held.Kind(),
-                                                       static_cast<uint64_t>(held.Status().size),
-                                                       IdentityOf(held))
-                                     : NotHeld(path, error);
-        const bool erased =
-            entry.verdict == TVerdict::kErased || entry.verdict == TVerdict::kErasedWithWarnings;
-        const bool stopped = entry.verdict == TVerdict::kStopped;
-        TOutcome& outcome = eraser_.outcome_;
-        for (const std::string& warning : entry.warnings)
-            outcome.warnings.push_back({path, warning});
-        if (!erased) outcome.left.push_back({path, entry.reason});
-        eraser_.Count(entry);
-        eraser_.Record(std::move(entry));
-        if (stopped || eraser_.StopRequested()) throw walk::EWalkStopped();
-        return erased;
+    bool WipeFile(const platform::EntryAt& file) override { return PrepareFile(file)()(); }
+
+    size_t FilesInFlight() const override { return filesInFlight_; }
+
+    // The file's erase runs on a worker, heard of through a lane of its
+    // own; the account of it is kept back on the walk's thread, in listing
+    // order. Nothing raised in the work is lost: it comes out where the
+    // result is taken, after the lane is closed.
+    TFileWork PrepareFile(const platform::EntryAt& file) override {
+        std::shared_ptr<TFileFunnel::TLane> lane = funnel_.Open();
+        return [this, file, lane]() -> std::function<bool()> {
+            // A file whose turn comes after a stop is not begun, and not
+            // reported: the rest of the folder is left as it is.
+            if (eraser_.StopRequested()) {
+                return [this, lane]() -> bool {
+                    funnel_.Close(lane);
+                    throw walk::EWalkStopped();
+                };
+            }
+            std::optional<TEntry> entry;
+            std::exception_ptr error;
+            try {
+                entry = Erase(file, *lane);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            return [this, lane, entry = std::move(entry), error]() mutable {
+                return Account(lane, std::move(entry), error);
+            };
+        };
     }
 
     void Left(const std::string& path, const std::string& reason) override {
-        eraser_.outcome_.left.push_back({path, reason});
-        TEntry entry = FolderEntry(path);
-        entry.verdict = TVerdict::kNotErased;
-        entry.reason = reason;
-        eraser_.Record(std::move(entry));
+        funnel_.Note([this, path, reason] {
+            eraser_.outcome_.left.push_back({path, reason});
+            TEntry entry = FolderEntry(path);
+            entry.verdict = TVerdict::kNotErased;
+            entry.reason = reason;
+            eraser_.Record(std::move(entry));
+        });
     }
 
     void Removed(const std::string& path) override {
-        TEntry entry = FolderEntry(path);
-        eraser_.Count(entry);
-        eraser_.Record(std::move(entry));
+        funnel_.Note([this, path] {
+            TEntry entry = FolderEntry(path);
+            eraser_.Count(entry);
+            eraser_.Record(std::move(entry));
+        });
+    }
+
+  private:
+    // Nothing when the file went since the listing was read: nothing is
+    // left to erase.
+    std::optional<TEntry> Erase(const platform::EntryAt& file, TFileFunnel::TLane& lane) const {
+        uint32_t error = 0;
+        const platform::HeldEntry held = platform::HeldEntry::Hold(file, error);
+        if (!held.IsHeld() && error == platform::kErrorFileNotFound) return std::nullopt;
+        if (!held.IsHeld()) return NotHeld(file.path, error);
+        return eraser_.WipeOne(file, held.Kind(), static_cast<uint64_t>(held.Status().size),
+                               IdentityOf(held), lane, lane.BytesEvent());
+    }
+
+    bool Account(const std::shared_ptr<TFileFunnel::TLane>& lane, std::optional<TEntry> done,
+                 std::exception_ptr error) {
+        if (error || !done) {
+            funnel_.Close(lane);
+            if (error) std::rethrow_exception(error);
+            return true;
+        }
+        const bool erased =
+            done->verdict == TVerdict::kErased || done->verdict == TVerdict::kErasedWithWarnings;
+        const bool stopped = done->verdict == TVerdict::kStopped;
+        // Every lane before this one is closed by now, so this is said at once.
+        funnel_.Close(lane, [this, entry = std::move(*done), erased]() mutable {
+            const std::string& path = entry.path;
+            TOutcome& outcome = eraser_.outcome_;
+            for (const std::string& warning : entry.warnings)
+                outcome.warnings.push_back({path, warning});
+            if (!erased) outcome.left.push_back({path, entry.reason});
+            eraser_.Count(entry);
+            eraser_.Record(std::move(entry));
+        });
+        if (stopped || eraser_.StopRequested()) throw walk::EWalkStopped();
+        return erased;
     }
 
   private:
@@ -234,6 +295,8 @@ class TFolderWalker : public walk::TWalkHandler {
     }
 
     TRowEraser& eraser_;
+    const size_t filesInFlight_;
+    TFileFunnel funnel_;
 };
 
 // The folder is held once more, as the walk needs it, and must be the one
@@ -258,7 +321,7 @@ void TRowEraser::EraseFolder(const TIdentity& seen) {
                       "resolved; give the full path");
     }
     const std::string path = row_.path.front() == '/' ? row_.path : platform::FullPath(row_.path);
-    TFolderWalker walker(*this);
+    TFolderWalker walker(*this, FilesInFlight(options_, path));
     FinishFolder(walk::EraseHeldFolder(folder, path, walker));
 }
 

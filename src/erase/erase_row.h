@@ -36,10 +36,16 @@ struct TEraseOptions {
     bool keepEntries = true;
     // Empty: shred::WipeFile.
     TWipeDispatch dispatch;
+    // Files erased at once, inside a folder and in a run of rows
+    // (TRowRun); kJobsFromDevice: as many as the storage takes
+    // (platform/storage_jobs.h). One is a plain loop on the caller's thread.
+    static constexpr uint32_t kJobsFromDevice = 0;
+    uint32_t jobs = 1;
 };
 
-// What an erase tells its caller while it works. Called on the thread that
-// called EraseRow.
+// What an erase tells its caller while it works. Called one call at a time,
+// as if one file were erased at a time (see erase/file_funnel.h); with
+// files in flight, not always on the thread that called EraseRow.
 class TEraseHandler {
   public:
     virtual ~TEraseHandler() = default;

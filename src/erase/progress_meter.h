@@ -2,7 +2,8 @@
 // its method writes seven times is 70 MiB of work, and 41 % of it is 41 %
 // of all seven passes, not of the pass in hand. Shared by the terminal line
 // of rivuva-shred and the window's progress box, for one file or a whole
-// run. Not thread-safe: feed it and read it from one thread.
+// run. Not thread-safe: feed it one call at a time, as the erase layer's
+// calls come even with several files in flight (erase/file_funnel.h).
 #pragma once
 
 #include <array>

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "platform/descriptor.h"
@@ -32,10 +33,17 @@ PumpHook& MessageHook() {
 }
 
 // Starts at the same state in every process, so the draws repeat from one
-// program start to the next until Randomize runs.
-RandomGenerator& TheGenerator() {
-    static RandomGenerator generator;
-    return generator;
+// program start to the next until Randomize runs. Several files in flight
+// draw from it at once: every use holds the lock, so each draw is one whole
+// step and a run on one thread draws exactly what it always drew.
+struct TLockedGenerator {
+    std::mutex lock;
+    RandomGenerator generator;
+};
+
+TLockedGenerator& TheGenerator() {
+    static TLockedGenerator locked;
+    return locked;
 }
 
 uint64_t MonotonicNanoseconds() {
@@ -129,23 +137,39 @@ void Randomize() {
     ::clock_gettime(CLOCK_REALTIME, &ts);
     const uint64_t wallClock =
         static_cast<uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<uint64_t>(ts.tv_nsec);
-    TheGenerator().Seed(wallClock ^ MonotonicNanoseconds());
+    RandomSeed(wallClock ^ MonotonicNanoseconds());
 }
 
 void RandomSeed(uint64_t seed) {
-    TheGenerator().Seed(seed);
+    TLockedGenerator& locked = TheGenerator();
+    const std::lock_guard<std::mutex> hold(locked.lock);
+    locked.generator.Seed(seed);
 }
 
 uint32_t Random(uint32_t bound) {
-    return TheGenerator().Random(bound);
+    TLockedGenerator& locked = TheGenerator();
+    const std::lock_guard<std::mutex> hold(locked.lock);
+    return locked.generator.Random(bound);
 }
 
 RandomGenerator RandomSnapshot() {
-    return TheGenerator();
+    TLockedGenerator& locked = TheGenerator();
+    const std::lock_guard<std::mutex> hold(locked.lock);
+    return locked.generator;
 }
 
 void RandomSkip(uint64_t steps) {
-    TheGenerator().Skip(steps);
+    TLockedGenerator& locked = TheGenerator();
+    const std::lock_guard<std::mutex> hold(locked.lock);
+    locked.generator.Skip(steps);
+}
+
+RandomGenerator RandomTake(uint64_t steps) {
+    TLockedGenerator& locked = TheGenerator();
+    const std::lock_guard<std::mutex> hold(locked.lock);
+    const RandomGenerator start = locked.generator;
+    locked.generator.Skip(steps);
+    return start;
 }
 
 void RandomGenerator::Seed(uint64_t seed) {

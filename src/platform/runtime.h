@@ -68,7 +68,8 @@ constexpr bool IsOneStepBound(uint32_t bound) {
 }
 
 // The general-purpose, non-cryptographic generator. It starts from the same
-// fixed state at every program start; only Randomize reseeds it.
+// fixed state at every program start; only Randomize reseeds it. Safe to
+// use from several threads: each call is one whole step of the generator.
 void Randomize();                 // seed from the clock
 void RandomSeed(uint64_t seed);   // tests: a known state
 uint32_t Random(uint32_t bound);  // uniform in 0..bound-1 (0 when bound is 0)
@@ -77,6 +78,10 @@ RandomGenerator RandomSnapshot();
 // Moves the process's generator on by steps (see RandomGenerator::Skip), so
 // draws taken from a snapshot need not be drawn again.
 void RandomSkip(uint64_t steps);
+// Takes the next steps draws for the caller in one go: returns the generator
+// as it stands and moves it past them, with no other thread's draw in
+// between (a snapshot followed by a skip could lose that race).
+RandomGenerator RandomTake(uint64_t steps);
 
 // Cryptographically strong bytes from the operating system.
 bool SecureRandomBytes(void* buffer, size_t count);

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
 
@@ -9,7 +10,10 @@ namespace platform {
 
 namespace {
 
-volatile std::sig_atomic_t g_stopSignal = 0;
+// Read by every file in flight, on several threads, and set in a handler:
+// a lock-free atomic is safe in both places.
+std::atomic<int> g_stopSignal = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is set in a signal handler");
 
 void OnStopSignal(int signal) {
     if (g_stopSignal != 0) {

@@ -8,9 +8,7 @@ static_assert(platform::IsOneStepBound(kRandomDrawBound),
               "a skipped draw must be exactly one generator step");
 
 TRandomPattern TRandomPattern::Draw() {
-    TRandomPattern pattern(platform::RandomSnapshot());
-    platform::RandomSkip(kPatternBufferSize);
-    return pattern;
+    return TRandomPattern(platform::RandomTake(kPatternBufferSize));
 }
 
 TRandomPattern::TRandomPattern(const platform::RandomGenerator& start)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "erase/erase_rows.h"
 #include "shred/report_text.h"
 #include "ui/erase_list.h"
 #include "ui/texts.h"
@@ -28,11 +29,22 @@ bool TRunOutcome::HasWarnings() const {
     return false;
 }
 
-// Passes what the erase layer says while it works on to the window.
-class TRunHandler : public erasure::TEraseHandler {
+// Passes what the erase layer says while it works on to the window, and
+// keeps the outcomes. The erase layer calls it one call at a time, row by
+// row in list order.
+class TRunHandler : public erasure::TRowsHandler {
   public:
-    TRunHandler(TEraseRun& run, bool folderRow) : run_(run), folderRow_(folderRow) {}
+    explicit TRunHandler(TEraseRun& run) : run_(run) {}
 
+    void RowStarted(size_t index, const erasure::TRow& row) override {
+        folderRow_ = row.kind == erasure::TRowKind::kFolder;
+        const int count = static_cast<int>(run_.rows_.size());
+        if (!run_.StopRequested()) emit run_.RowStarted(static_cast<int>(index) + 1, count);
+    }
+    void RowDone(size_t index, erasure::TOutcome outcome) override {
+        if (outcome.verdict == erasure::TVerdict::kStopped) run_.outcome_.cancelled = true;
+        run_.outcome_.outcomes.push_back({run_.rows_[index].row, std::move(outcome)});
+    }
     void FileStarted(const std::string& path, uint64_t size) override {
         emit run_.FileStarted(ShownPath(path), static_cast<qint64>(size), folderRow_);
     }
@@ -45,7 +57,7 @@ class TRunHandler : public erasure::TEraseHandler {
 
   private:
     TEraseRun& run_;
-    const bool folderRow_;
+    bool folderRow_ = false;
 };
 
 TEraseRun::TEraseRun(TSetup setup, std::vector<TRunRow> rows, QObject* parent)
@@ -96,26 +108,15 @@ void TEraseRun::Run() {
     options.wipe.onBytes = setup_.onBytes;
     options.wipe.stopRequested = worker_.StopPoll();
     options.dispatch = setup_.dispatch;
-    const int count = static_cast<int>(rows_.size());
-    for (int number = 0; number < count; ++number) {
-        const TRunRow& row = rows_[size_t(number)];
-        if (!StopRequested()) emit RowStarted(number + 1, count);
-        TRunHandler handler(*this, row.item.kind == erasure::TRowKind::kFolder);
-        // The erase layer reports every failure in the outcome; anything
-        // else (memory running out) ends this row only.
-        erasure::TOutcome outcome;
-        try {
-            outcome = erasure::EraseRow(row.item, options, handler);
-        } catch (const std::exception& error) {
-            outcome.path = row.item.path;
-            outcome.reason = error.what();
-        } catch (...) {
-            outcome.path = row.item.path;
-            outcome.reason = "could not be erased: unexpected error";
-        }
-        if (outcome.verdict == erasure::TVerdict::kStopped) outcome_.cancelled = true;
-        outcome_.outcomes.push_back({row.row, std::move(outcome)});
-    }
+    options.jobs = setup_.jobs;
+    std::vector<erasure::TRow> items;
+    items.reserve(rows_.size());
+    for (const TRunRow& row : rows_) items.push_back(row.item);
+    TRunHandler handler(*this);
+    // The erase layer reports every failure in the outcome; anything else
+    // (memory running out) reaches the worker, and Wait reports the rows
+    // not reached with it.
+    erasure::EraseRows(items, options, handler);
 }
 
 std::string NativePath(const QString& path) {

@@ -1,5 +1,6 @@
-// The Erase Now run off the user-interface thread: the rows are erased one
-// after another, in list order, on one worker thread, by the erase layer.
+// The Erase Now run off the user-interface thread: the rows are erased in
+// list order by the erase layer, from one worker thread (with files in
+// flight, on more), and heard of one row after another.
 // What the worker has to say crosses to the window as queued signals; the
 // window waits for the worker only after its last signal, or after it asked
 // it to stop (Cancel, the application quitting).
@@ -59,6 +60,10 @@ class TEraseRun : public QObject {
         TPassProgressEvent onPassProgress;
         // The engine's bytes of the file in hand, over all its passes.
         TBytesProgressEvent onBytes;
+        // Files in flight at once (erasure::TEraseOptions::jobs); the
+        // dispatch and the callbacks above are then called from that many
+        // threads, one progress call at a time.
+        uint32_t jobs = 1;
     };
 
     TEraseRun(TSetup setup, std::vector<TRunRow> rows, QObject* parent = nullptr);

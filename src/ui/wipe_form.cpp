@@ -37,6 +37,9 @@ TfrmWipe::TfrmWipe(TDialogs& dialogs, TWipeFormSetup setup, QWidget* parent)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       dialogs_(dialogs),
+      jobs_(setup.jobs       ? *setup.jobs
+            : setup.dispatch ? 1u
+                             : erasure::TEraseOptions::kJobsFromDevice),
       dispatch_(
           setup.dispatch
               ? std::move(setup.dispatch)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ struct TWipeFormSetup {
     QString settingsPath;
     // Empty: the shredding engine's dispatch.
     TWipeDispatch dispatch;
+    // Files erased at once in a run. Empty: as many as the storage takes
+    // with the engine's dispatch, and one at a time with a dispatch given
+    // above, which need not be safe to call from several threads.
+    std::optional<uint32_t> jobs;
     // Empty: the shredding engine's free-space wipe.
     TFreeSpaceWipe freeSpaceWipe;
     // The font's dots per inch the layout scales by; 0: the screen's.
@@ -289,6 +294,9 @@ class TfrmWipe : public QMainWindow {
     TEraseSelection* selection_ = nullptr;  // gvConvert's, owned by it
     TMethodFlags flags_;
     bool verify_ = false;
+    // Files in flight in a run (erasure::TEraseOptions::jobs); before
+    // dispatch_, which takes the setup's dispatch away.
+    uint32_t jobs_ = 1;
     TWipeDispatch dispatch_;
     TFreeSpaceWipe freeSpaceWipe_;
     std::string settingsPath_;  // empty: looked up

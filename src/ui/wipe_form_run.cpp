@@ -118,6 +118,7 @@ void TfrmWipe::RunErase() {
     setup.onPassProgress = [this](int32_t done, int32_t total, bool& cancel) {
         PassProgress(done, total, cancel);
     };
+    setup.jobs = jobs_;
     std::unique_ptr<TRunProgress> progress;  // outlives the run's worker
     setup.onBytes = [&progress](int32_t pass, int32_t passes, int64_t done, int64_t size) {
         progress->Wrote(pass, passes, done, size);

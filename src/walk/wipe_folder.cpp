@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/folder.h"
 #include "walk/folder_report.h"
+#include "walk/ordered_jobs.h"
 
 namespace walk {
 
@@ -66,7 +67,9 @@ class TWalk {
         : root_(root.Identity()),
           rootHandle_(root.Handle()),
           handler_(handler),
-          path_(folderPath) {}
+          path_(folderPath),
+          files_(handler.FilesInFlight(),
+                 [this](TFileDone done, std::exception_ptr) { Take(std::move(done)); }) {}
 
     // Walks the listed folder; returns whether it held no entry at all.
     bool Run() {
@@ -111,16 +114,13 @@ class TWalk {
             frame.empty = false;
             if (frame.left.count(entry.inode) != 0) continue;
             if (IsRealDirectory(entry.attributes)) {
+                TakeAll();
                 if (Descend(frame, entry)) return true;
                 continue;
             }
-            const int folder = frame.reader->Handle();
-            if (!WipeFile(folder, entry.name) ||
-                platform::SubEntryIs(folder, entry.name, entry.inode)) {
-                frame.left.insert(entry.inode);
-                ++left_;
-            }
+            Hand(frame.reader->Handle(), entry);
         }
+        TakeAll();
         if (error != platform::kErrorSuccess) {
             frame.empty = false;
             ++left_;
@@ -129,18 +129,72 @@ class TWalk {
         return false;
     }
 
-    // A file the handler could not erase stays and the walk goes on; only a
-    // stop request ends it here.
-    bool WipeFile(int folder, const std::string& name) {
-        const platform::EntryAt file{folder, name, PathOf(name)};
+    // A file handed over, and what is needed to take its result.
+    struct TFileDone {
+        std::function<bool()> take;
+        std::exception_ptr error;  // raised by the handler's work
+        std::string name;
+        uint64_t inode = 0;
+        std::string path;
+    };
+
+    // Hands a file of the deepest folder to the handler; with files in
+    // flight its result is taken later, in listing order.
+    void Hand(int folder, const platform::FolderEntry& entry) {
+        const platform::EntryAt file{folder, entry.name, PathOf(entry.name)};
+        TFileDone done;
+        done.name = entry.name;
+        done.inode = entry.inode;
+        done.path = file.path;
         try {
-            return handler_.WipeFile(file);
+            TWalkHandler::TFileWork work = handler_.PrepareFile(file);
+            files_.Add([work = std::move(work), done = std::move(done)]() mutable {
+                try {
+                    done.take = work();
+                } catch (...) {
+                    done.error = std::current_exception();
+                }
+                return std::move(done);
+            });
         } catch (const EWalkStopped&) {
-            throw;
-        } catch (const std::exception& error) {
-            handler_.Left(file.path, error.what());
+            stopped_ = true;
         }
-        return false;
+        if (stopped_) StopNow();
+    }
+
+    // Takes every result still out: before the walk goes into a sub-folder
+    // or leaves the deepest folder, whose handle the files use.
+    void TakeAll() {
+        files_.Finish();
+        if (stopped_) StopNow();
+    }
+
+    // After a stop the files still in flight (each stopped at its next
+    // chunk) are taken and reported; then the walk ends.
+    [[noreturn]] void StopNow() {
+        files_.Finish();
+        throw EWalkStopped();
+    }
+
+    // A file the handler could not erase stays and the walk goes on; only a
+    // stop request ends it, once the files in flight are taken.
+    void Take(TFileDone done) {
+        bool gone = false;
+        try {
+            if (done.error) std::rethrow_exception(done.error);
+            gone = done.take();
+        } catch (const EWalkStopped&) {
+            stopped_ = true;
+            return;
+        } catch (const std::exception& error) {
+            handler_.Left(done.path, error.what());
+        }
+        if (stopped_) return;
+        const int folder = frames_.back().Handle();
+        if (!gone || platform::SubEntryIs(folder, done.name, done.inode)) {
+            frames_.back().left.insert(done.inode);
+            ++left_;
+        }
     }
 
     // A sub-folder that cannot be opened (swapped for a link, unreadable,
@@ -221,6 +275,10 @@ class TWalk {
     std::string path_;  // full path of the deepest folder, for reports
     std::vector<TFrame> frames_;
     size_t left_ = 0;
+    bool stopped_ = false;  // a file's result said stop
+    // Last: it waits for the files in flight, which use the frames'
+    // handles, before anything else goes.
+    TOrderedJobs<TFileDone> files_;
 };
 
 // Hands every entry to a plain function, for callers that need no reports.

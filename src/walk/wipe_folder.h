@@ -43,6 +43,27 @@ class TWalkHandler {
     // walk::EWalkStopped ends the walk; any other error it raises is
     // reported through Left for that entry and the walk goes on.
     virtual bool WipeFile(const platform::EntryAt& file) = 0;
+
+    // Files in flight: how many files of a folder the walk may have in hand
+    // at once (1: each is done before the next is handed over). Every file
+    // goes through PrepareFile.
+    virtual size_t FilesInFlight() const { return 1; }
+    // The work for one file, to run on any thread, returning what to run
+    // back on the walk's thread to take its result: whether the file is
+    // gone (raising there is as raising in WipeFile). Called on the walk's
+    // thread, in listing order, and the results are taken in that order;
+    // file.folder stays open until its result is taken. The walk takes
+    // every result of a folder before it goes into a sub-folder, leaves
+    // the folder or removes it. With one file in flight, the work and the
+    // taking both run on the walk's thread, one right after the other. By
+    // default: all of WipeFile in the work.
+    using TFileWork = std::function<std::function<bool()>()>;
+    virtual TFileWork PrepareFile(const platform::EntryAt& file) {
+        return [this, file] {
+            const bool gone = WipeFile(file);
+            return std::function<bool()>([gone] { return gone; });
+        };
+    }
     // The walk itself left this in place (a folder on another file system,
     // one that could not be entered, listed or removed, an entry whose
     // WipeFile raised), for this reason.

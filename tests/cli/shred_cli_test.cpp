@@ -1,6 +1,7 @@
 #include "cli/shred/shred_cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,6 +70,68 @@ TEST_F(ShredCliTest, UsageErrorsExitWith2) {
         EXPECT_TRUE(out_.str().empty());
     }
     EXPECT_TRUE(fs::exists(file));
+}
+
+// --jobs takes a whole number of files from 1 up; anything else is refused
+// before anything is erased, with the word it got.
+TEST_F(ShredCliTest, JobsTakeAWholeNumberFromOne) {
+    const std::string file = MakeFile("victim");
+    const struct {
+        std::vector<std::string> args;
+        const char* shown;  // what the message quotes; empty: accepted
+    } cases[] = {
+        {{"--jobs", "0"}, "'0'"},
+        {{"--jobs=-1"}, "'-1'"},
+        {{"-j", "four"}, "'four'"},
+        {{"-j2x"}, "'2x'"},
+        {{"--jobs", "+3"}, "'+3'"},
+        {{"--jobs", "1025"}, "'1025'"},
+        {{"--jobs", "99999999999"}, "'99999999999'"},
+        {{"--jobs="}, "needs a number"},
+        {{"-j"}, "needs a number"},
+        {{"--jobs", "1", "--dry-run"}, ""},
+        {{"-j8", "--dry-run"}, ""},
+        {{"--jobs=1024", "--dry-run"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> args = {file};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const int status = Run(args);
+        if (c.shown[0] == '\0') {
+            EXPECT_EQ(status, kExitAllErased) << err_.str();
+            continue;
+        }
+        EXPECT_EQ(status, kExitUsage);
+        EXPECT_NE(err_.str().find(c.shown), std::string::npos) << err_.str();
+        EXPECT_NE(err_.str().find("usage: rivuva-shred"), std::string::npos);
+    }
+    EXPECT_TRUE(fs::exists(file));
+}
+
+// With several files in flight the listing, the failure lines and the
+// summary are those of one file at a time: in the order of the paths.
+TEST_F(ShredCliTest, SeveralFilesInFlightReportInTheOrderOfThePaths) {
+    std::vector<std::string> args = {"-v", "--jobs", "4", "--method", "standard"};
+    std::string listing;
+    for (int k = 0; k < 30; ++k) {
+        const std::string file = MakeFile("file" + std::to_string(k), std::string(4096 + k, 'x'));
+        if (k % 7 == 3) {
+            ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+        } else {
+            listing += file + ": erased\n";
+        }
+        args.push_back(file);
+    }
+    EXPECT_EQ(Run(args), kExitSomeFailed);
+    EXPECT_EQ(out_.str().substr(0, listing.size()), listing);
+    std::string failures;
+    for (const int k : {3, 10, 17, 24}) {
+        failures += "rivuva-shred: " + (dir_ / ("file" + std::to_string(k))).string() +
+                    ": read-only: Standard does not change a file's mode; Military and NSA do\n";
+    }
+    EXPECT_EQ(err_.str(), failures);
+    EXPECT_NE(out_.str().find("26 files and 0 folders erased"), std::string::npos) << out_.str();
 }
 
 TEST_F(ShredCliTest, HelpAndVersion) {

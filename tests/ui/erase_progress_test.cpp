@@ -204,6 +204,39 @@ TEST_F(RunInWindow, RowsThatStayAreListedWithTheirReasonsAndSelected) {
     EXPECT_EQ(Paths(), (QStringList{linked, fifo, folder, PathOf("typed-but-missing")}));
 }
 
+// With several files in flight (the engine's dispatch, four at once), the
+// result box and the rows left selected follow the list, whichever file
+// finished first.
+TEST_F(RunInWindow, SeveralFilesInFlightKeepTheListsOrder) {
+    TWipeFormSetup setup;
+    setup.settingsPath = SettingsPath();
+    setup.jobs = 4;
+    window = std::make_unique<TfrmWipe>(dialogs, setup);
+    TfrmWipe& w = *window;
+    const std::string fifoReason = FifoReason(PathOf("twin-fifo"));
+    QStringList paths;
+    QStringList expected{kNotErasedHeading};
+    for (int k = 0; k < 20; ++k) {
+        const QString name = QStringLiteral("file%1").arg(k, 2, 10, QLatin1Char('0'));
+        if (k % 5 == 3) {
+            paths << PathOf(name);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(paths.back()).constData(), 0600), 0);
+            expected << paths.back() + ": " + QString::fromStdString(fifoReason);
+        } else {
+            paths << MakeFile(name, QByteArray(64 * 1024 + k, 'x'));
+        }
+    }
+    AddFiles(paths);
+
+    w.ActConvert->trigger();
+
+    ASSERT_EQ(dialogs.results.size(), 1u);
+    EXPECT_EQ(dialogs.results[0].summary, kErasedSomeMessage.arg(16).arg(20));
+    EXPECT_EQ(dialogs.results[0].details.split('\n'), expected);
+    EXPECT_EQ(SelectedRowNumbers(), (std::vector<int>{3, 8, 13, 18}));
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(QFileInfo::exists(paths[k]), k % 5 == 3);
+}
+
 // Rows no run may take are refused with rivuva-shred's words, untouched.
 TEST_F(RunInWindow, RootAndDotRowsAreRefused) {
     TfrmWipe& w = Open();

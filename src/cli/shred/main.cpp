@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/shred/shred_cli.h"
+#include "erase/erase_row.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     platform::InstallStopSignals();
     return cli::RunShredCli(args, std::cout, std::cerr, platform::StandardErrorIsTerminal(),
-                            platform::StopSignal, &std::cin);
+                            platform::StopSignal, &std::cin,
+                            erasure::TEraseOptions::kJobsFromDevice);
 }

@@ -1,5 +1,6 @@
 #include "cli/shred/options.h"
 
+#include <charconv>
 #include <ostream>
 #include <span>
 
@@ -25,7 +26,7 @@ std::string Usage() {
            "] [-f|--force] [--force-links]\n"
            "                    [--verify] [--strict] [--dry-run] [-v|--verbose] [--summary]\n"
            "                    [--report FILE|-] [--files0-from FILE|-] [-q|--quiet]\n"
-           "                    [--one-file-system] [--free-space DIR] [--] PATH...";
+           "                    [--one-file-system] [--free-space DIR] [-j|--jobs N] [--] PATH...";
 }
 
 // Help lines: the option's own words in the first 25 columns, what it does
@@ -60,6 +61,22 @@ std::optional<std::string> SetMethod(const std::string& name, TOptions& options)
         return "unknown method '" + name + "' (" + MethodNames(", ", " or ") + ")";
     }
     options.method = method->id;
+    return std::nullopt;
+}
+
+// How many files to erase at once: a whole number from 1 (one at a time)
+// up; more than a few thousand threads would only queue.
+constexpr uint32_t kMaxJobs = 1024;
+
+std::optional<std::string> SetJobs(const std::string& text, TOptions& options) {
+    uint32_t jobs = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, jobs);
+    if (error != std::errc() || stop != end || jobs < 1 || jobs > kMaxJobs) {
+        return "--jobs takes a whole number of files from 1 to " + std::to_string(kMaxJobs) +
+               ", not '" + text + "'";
+    }
+    options.jobs = jobs;
     return std::nullopt;
 }
 
@@ -109,6 +126,14 @@ std::optional<std::string> ParseShort(const std::vector<std::string>& args, size
                     name = args[++i];
                 }
                 return SetMethod(name, options);
+            }
+            case 'j': {
+                std::string count = arg.substr(k + 1);
+                if (count.empty()) {
+                    if (i + 1 == args.size()) return "option '-j' needs a number";
+                    count = args[++i];
+                }
+                return SetJobs(count, options);
             }
             case 'n':
                 return "there is no pass count (-n): each method writes its own passes; "
@@ -162,6 +187,8 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
                 "passes; choose one with --method";
         } else if (TakeValue(args, i, "--method", "a value", value, problem)) {
             if (!problem) problem = SetMethod(value, options);
+        } else if (TakeValue(args, i, "--jobs", "a number", value, problem)) {
+            if (!problem) problem = SetJobs(value, options);
         } else if (TakeValue(args, i, "--free-space", "a folder", value, problem)) {
             options.freeSpace = value;
         } else if (TakeValue(args, i, "--report", "a file (or -)", value, problem)) {
@@ -223,6 +250,11 @@ void PrintHelp(std::ostream& out) {
         << "                         inside a folder; always so, this option only says it\n"
         << "  --free-space DIR       after the paths, if any: fill the free space of\n"
         << "                         DIR's file system with random data, then release it\n"
+        << "  -j, --jobs N           erase up to N files at once (1 to 1024); by default\n"
+        << "                         as many as the storage takes: 1 on a rotating disk,\n"
+        << "                         8 on solid-state and virtual disks, 4 on network\n"
+        << "                         and FUSE file systems; the reports keep the order\n"
+        << "                         of the paths either way\n"
         << "  -q, --quiet            no progress on standard error\n"
         << "  -h, --help             show this text\n"
         << "  --version              show the version\n\n"

@@ -2,6 +2,7 @@
 // that lists them all.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ struct TOptions {
     bool verify = false;
     bool strict = false;
     bool dryRun = false;
+    uint32_t jobs = 0;       // files erased at once (--jobs); 0: not given
     std::string freeSpace;   // the folder whose file system's free space is wiped
     std::string report;      // where the JSON Lines record goes ("-": standard output)
     std::string files0From;  // NUL-separated paths ("-": standard input)

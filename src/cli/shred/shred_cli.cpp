@@ -1,6 +1,7 @@
 #include "cli/shred/shred_cli.h"
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <istream>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "cli/shred/options.h"
 #include "cli/shred/report_file.h"
 #include "erase/dry_run.h"
+#include "erase/erase_rows.h"
 #include "erase/report_json.h"
 #include "platform/entry.h"
 #include "platform/errors.h"
@@ -64,8 +66,9 @@ std::string SummaryText(const TRunTotals& totals, const TOptions& options, size_
 }
 
 // Hears what the erase layer does with each row: progress, the lines on
-// standard error, the listing, the record, the totals.
-class TRunReporter : public erasure::TEraseHandler {
+// standard error, the listing, the record, the totals. The erase layer
+// calls it one call at a time, row by row in the order of the paths.
+class TRunReporter : public erasure::TRowsHandler {
   public:
     TRunReporter(TProgressLine& progress, TReportLines& lines, std::ostream& out,
                  const TOptions& options, erasure::TJsonReport* json)
@@ -97,6 +100,28 @@ class TRunReporter : public erasure::TEraseHandler {
         }
         if (json_) json_->Entry(entry, own && rowFileSystem_ ? &*rowFileSystem_ : nullptr);
     }
+
+    // A row is handed to the erase: the file system it is on, looked at
+    // now, as the name is gone afterwards (nothing when the record does not
+    // want it).
+    void Queue(std::optional<std::string> fileSystem) { queued_.push_back(std::move(fileSystem)); }
+
+    void RowStarted(size_t /*index*/, const erasure::TRow& row) override {
+        std::optional<std::string> fileSystem;
+        if (!queued_.empty()) {
+            fileSystem = std::move(queued_.front());
+            queued_.pop_front();
+        }
+        BeginRow(row.path, std::move(fileSystem));
+    }
+
+    void RowDone(size_t /*index*/, erasure::TOutcome outcome) override {
+        EndRow(outcome);
+        if (!outcome.Erased()) allErased_ = false;
+    }
+
+    // Every row handed back so far was erased (or would be).
+    bool AllErased() const { return allErased_; }
 
     // A row begins: its path, and the file system it is on when the record
     // wants it.
@@ -139,8 +164,10 @@ class TRunReporter : public erasure::TEraseHandler {
     std::string rowPath_;
     std::string rowFullPath_;
     std::optional<std::string> rowFileSystem_;
-    bool rowEntries_ = false;   // the row had entries, each with its lines
-    bool rowOwnEntry_ = false;  // one of them was the row itself
+    bool rowEntries_ = false;                        // the row had entries, each with its lines
+    bool rowOwnEntry_ = false;                       // one of them was the row itself
+    std::deque<std::optional<std::string>> queued_;  // of the rows handed on, not begun yet
+    bool allErased_ = true;
 };
 
 // The file system of an operand, for the record; looked at before the
@@ -152,54 +179,57 @@ std::optional<std::string> FileSystemOf(const std::string& path) {
     return entry.FileSystem().name;
 }
 
-// Erases (or, in a dry run, checks) one path; true when it is gone (or
-// would be).
-bool ErasePath(const std::string& path, TRunContext& context, TRunReporter& reporter,
-               bool wantFileSystem, erasure::TRunRecord& record) {
+// Erases (or, in a dry run, checks) one path. An erase is handed to the
+// run, which may have several files in flight and tells the reporter of
+// each in the order of the paths.
+void ErasePath(const std::string& path, TRunContext& context, TRunReporter& reporter,
+               erasure::TRowRun& run, bool wantFileSystem, erasure::TRunRecord& record) {
     std::optional<std::string> fileSystem;
     if (wantFileSystem) {
         fileSystem = FileSystemOf(path);
         if (!fileSystem->empty()) ++record.fileSystems[*fileSystem];
     }
     ++record.operands;
-    reporter.BeginRow(path, fileSystem);
     erasure::TRow row;
     row.path = path;
+    if (!context.dryRun) {
+        reporter.Queue(std::move(fileSystem));
+        run.Add(std::move(row));
+        return;
+    }
+    reporter.BeginRow(path, fileSystem);
     erasure::TEraseOptions options;
     options.method = context.method;
     options.wipe = context.options;
     options.keepEntries = false;
-    erasure::TOutcome outcome;
-    if (context.dryRun) {
-        outcome = erasure::DryRunRow(row, options, reporter);
-    } else {
-        outcome = erasure::EraseRow(row, options, reporter);
-    }
-    reporter.EndRow(outcome);
-    return outcome.Erased();
+    reporter.RowDone(0, erasure::DryRunRow(row, options, reporter));
 }
 
-// The paths of --files0-from, each erased as it is read.
+// The paths of --files0-from, each erased as it is read. Its own lines go
+// in order with the paths' (after the rows read before them).
 bool EraseListed(std::istream& in, const std::string& listName, TRunContext& context,
-                 TRunReporter& reporter, bool wantFileSystem, erasure::TRunRecord& record) {
+                 TRunReporter& reporter, erasure::TRowRun& run, bool wantFileSystem,
+                 erasure::TRunRecord& record) {
     TNameList list(in);
     std::string name;
-    bool allErased = true;
+    bool listErrors = false;
+    const auto failure = [&](const std::string& what) {
+        run.AddInOrder([&context, listName, what] { context.lines.Failure(listName, what); });
+    };
     const auto entryFailure = [&](const std::string& what) {
-        context.lines.Failure(listName, "entry " + std::to_string(list.Number()) + ": " + what);
-        allErased = false;
+        failure("entry " + std::to_string(list.Number()) + ": " + what);
+        listErrors = true;
     };
     for (;;) {
         // A list can be long: once stopped, the rest is not read, and one
         // line says from where.
         if (context.StopRequested()) {
-            context.lines.Failure(listName, "stopped; the list was not read past entry " +
-                                                std::to_string(list.Number()));
+            failure("stopped; the list was not read past entry " + std::to_string(list.Number()));
             return false;
         }
         switch (list.Next(name)) {
             case TNameList::TNext::kName:
-                if (!ErasePath(name, context, reporter, wantFileSystem, record)) allErased = false;
+                ErasePath(name, context, reporter, run, wantFileSystem, record);
                 break;
             case TNameList::TNext::kEmpty:
                 entryFailure("empty name");
@@ -209,10 +239,10 @@ bool EraseListed(std::istream& in, const std::string& listName, TRunContext& con
                              " bytes; skipped");
                 break;
             case TNameList::TNext::kError:
-                context.lines.Failure(listName, "cannot be read to its end");
+                failure("cannot be read to its end");
                 return false;
             case TNameList::TNext::kEnd:
-                return allErased;
+                return !listErrors;
         }
     }
 }
@@ -307,7 +337,8 @@ void ReportOutcome(const erasure::TOutcome& outcome, TReportLines& lines) {
 }
 
 int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                bool showProgress, const std::function<int()>& stopSignal, std::istream* in) {
+                bool showProgress, const std::function<int()>& stopSignal, std::istream* in,
+                uint32_t defaultJobs) {
     TOptions options;
     if (const std::optional<std::string> problem = ParseArguments(args, options)) {
         err << kProgram << ": " << *problem << '\n';
@@ -376,13 +407,23 @@ int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::os
     erasure::TRunRecord record;
     const bool wantFileSystem = json.has_value();
     int status = kExitAllErased;
-    for (const std::string& path : options.paths) {
-        if (!ErasePath(path, context, reporter, wantFileSystem, record)) status = kExitSomeFailed;
+    erasure::TEraseOptions eraseOptions;
+    eraseOptions.method = options.method;
+    eraseOptions.wipe = context.options;
+    eraseOptions.keepEntries = false;
+    eraseOptions.jobs = options.jobs > 0 ? options.jobs : defaultJobs;
+    {
+        erasure::TRowRun run(eraseOptions, reporter);
+        for (const std::string& path : options.paths) {
+            ErasePath(path, context, reporter, run, wantFileSystem, record);
+        }
+        if (list && !EraseListed(*list, options.files0From, context, reporter, run, wantFileSystem,
+                                 record)) {
+            status = kExitSomeFailed;
+        }
+        run.Finish();
     }
-    if (list &&
-        !EraseListed(*list, options.files0From, context, reporter, wantFileSystem, record)) {
-        status = kExitSomeFailed;
-    }
+    if (!reporter.AllErased()) status = kExitSomeFailed;
     if (options.strict && lines.Warnings() > 0) status = kExitSomeFailed;
     if (!options.freeSpace.empty() && !context.StopRequested() &&
         !WipeFreeSpacePath(options.freeSpace, context)) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -38,10 +39,13 @@ constexpr int kExitSignalBase = 128;
 // the file in hand is left as its method leaves it and reported, the rest is
 // reported as not erased, and the status is 128 + that number.
 // A write error on out or on the report makes the status at least 1.
+// defaultJobs: the files in flight when --jobs does not say; the program
+// passes erasure::TEraseOptions::kJobsFromDevice, and a caller whose
+// stopSignal or seams count calls from one thread keeps one at a time.
 // Returns the exit status.
 int RunShredCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 bool showProgress, const std::function<int()>& stopSignal = nullptr,
-                std::istream* in = nullptr);
+                std::istream* in = nullptr, uint32_t defaultJobs = 1);
 
 // Draws one terminal line for the file in hand, "PATH: pass 3/7, 41 %,
 // 120 MiB/s": the share of all its passes, never going back, at most ten
