@@ -30,38 +30,14 @@ bool IsDotEntry(const std::string& name) {
     return name == "." || name == "..";
 }
 
-class TDryRun {
+class TDryRun : public TRowWork {
   public:
-    TDryRun(const TRow& row, const TEraseOptions& options, TEraseHandler& handler)
-        : row_(row), options_(options), handler_(handler) {}
-
-    TOutcome Run() {
-        outcome_.path = row_.path;
-        outcome_.started = Clock::now();
-        Decide();
-        outcome_.ended = Clock::now();
-        return std::move(outcome_);
-    }
+    using TRowWork::TRowWork;
 
   private:
-    bool StopRequested() const {
-        return options_.wipe.stopRequested && options_.wipe.stopRequested();
-    }
+    void OnFolder(platform::HeldEntry&) override { CheckFolderRow(); }
 
-    void Finish(TVerdict verdict, const std::string& reason) {
-        outcome_.verdict = verdict;
-        outcome_.reason = reason;
-    }
-
-    void Decide() {
-        platform::HeldEntry entry;
-        if (const std::optional<TRowRefusal> refusal = CheckRow(row_, options_, entry)) {
-            outcome_.folder = refusal->folder;
-            return Finish(refusal->verdict, refusal->reason);
-        }
-        const bool folder = entry.Kind() == platform::EntryKind::kDirectory;
-        outcome_.folder = folder;
-        if (folder) return CheckFolderRow();
+    void OnFile(platform::HeldEntry&) override {
         const TEntry done = CheckFile(platform::EntryAt::ByPath(row_.path));
         Finish(done.verdict, done.reason);
         Record(done);
@@ -107,8 +83,7 @@ class TDryRun {
         } else if (outcome_.path != entry.path) {
             outcome_.left.push_back({entry.path, entry.reason});
         }
-        handler_.EntryDone(entry);
-        if (options_.keepEntries) outcome_.entries.push_back(entry);
+        Keep(entry);
     }
 
     void Left(const std::string& path, TEntryKind kind, const std::string& reason) {
@@ -250,11 +225,6 @@ class TDryRun {
             }
         }
     }
-
-    const TRow& row_;
-    const TEraseOptions& options_;
-    TEraseHandler& handler_;
-    TOutcome outcome_;
 };
 
 }  // namespace

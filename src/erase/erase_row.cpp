@@ -27,10 +27,11 @@ namespace {
 using Clock = std::chrono::system_clock;
 
 constexpr const char* kChangedReason = "changed since it was listed";
-class TRowEraser {
+
+class TRowEraser : public TRowWork {
   public:
     TRowEraser(const TRow& row, const TEraseOptions& options, TEraseHandler& handler)
-        : row_(row), options_(options), handler_(handler) {
+        : TRowWork(row, options, handler) {
         flags_.Select(options.method);
         dispatch_ =
             options.dispatch
@@ -43,35 +44,9 @@ class TRowEraser {
                   });
     }
 
-    TOutcome Run() {
-        outcome_.path = row_.path;
-        outcome_.started = Clock::now();
-        Decide();
-        outcome_.ended = Clock::now();
-        return std::move(outcome_);
-    }
-
   private:
-    bool StopRequested() const {
-        return options_.wipe.stopRequested && options_.wipe.stopRequested();
-    }
-
-    void Finish(TVerdict verdict, const std::string& reason) {
-        outcome_.verdict = verdict;
-        outcome_.reason = reason;
-    }
-
-    void Decide() {
-        platform::HeldEntry entry;
-        if (const std::optional<TRowRefusal> refusal = CheckRow(row_, options_, entry)) {
-            outcome_.folder = refusal->folder;
-            return Finish(refusal->verdict, refusal->reason);
-        }
-        const bool folder = entry.Kind() == platform::EntryKind::kDirectory;
-        outcome_.folder = folder;
-        if (folder) return EraseFolder(IdentityOf(entry));
-        EraseFile(entry);
-    }
+    void OnFolder(platform::HeldEntry& entry) override { EraseFolder(IdentityOf(entry)); }
+    void OnFile(platform::HeldEntry& entry) override { EraseFile(entry); }
 
     void EraseFile(const platform::HeldEntry& entry) {
         TEntry done = WipeOne(platform::EntryAt::ByPath(row_.path), entry.Kind(),
@@ -82,7 +57,7 @@ class TRowEraser {
         }
         Finish(done.verdict, done.reason);
         Count(done);
-        Record(std::move(done));
+        Keep(std::move(done));
     }
 
     // Hands one file to its method; the name is held again there and must
@@ -163,21 +138,12 @@ class TRowEraser {
         }
     }
 
-    void Record(TEntry entry) {
-        handler_.EntryDone(entry);
-        if (options_.keepEntries) outcome_.entries.push_back(std::move(entry));
-    }
-
     void EraseFolder(const TIdentity& seen);
     void FinishFolder(const walk::TWalkResult& result);
     friend class TFolderWalker;
 
-    const TRow& row_;
-    const TEraseOptions& options_;
-    TEraseHandler& handler_;
     TMethodFlags flags_;
     TWipeDispatch dispatch_;
-    TOutcome outcome_;
 };
 
 // Hands the files of a folder row to their method one by one, and keeps
@@ -228,7 +194,7 @@ class TFolderWalker : public walk::TWalkHandler {
             TEntry entry = FolderEntry(path);
             entry.verdict = TVerdict::kNotErased;
             entry.reason = reason;
-            eraser_.Record(std::move(entry));
+            eraser_.Keep(std::move(entry));
         });
     }
 
@@ -236,7 +202,7 @@ class TFolderWalker : public walk::TWalkHandler {
         funnel_.Note([this, path] {
             TEntry entry = FolderEntry(path);
             eraser_.Count(entry);
-            eraser_.Record(std::move(entry));
+            eraser_.Keep(std::move(entry));
         });
     }
 
@@ -270,7 +236,7 @@ class TFolderWalker : public walk::TWalkHandler {
                 outcome.warnings.push_back({path, warning});
             if (!erased) outcome.left.push_back({path, entry.reason});
             eraser_.Count(entry);
-            eraser_.Record(std::move(entry));
+            eraser_.Keep(std::move(entry));
         });
         if (stopped || eraser_.StopRequested()) throw walk::EWalkStopped();
         return erased;

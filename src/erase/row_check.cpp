@@ -1,5 +1,8 @@
 #include "erase/row_check.h"
 
+#include <chrono>
+#include <utility>
+
 #include "platform/errors.h"
 #include "shred/report_text.h"
 
@@ -50,6 +53,39 @@ TEntryKind EntryKindOf(platform::EntryKind kind) {
 
 TIdentity IdentityOf(const platform::HeldEntry& entry) {
     return {entry.Status().device, entry.Status().inode, entry.Status().birth};
+}
+
+TOutcome TRowWork::Run() {
+    outcome_.path = row_.path;
+    outcome_.started = std::chrono::system_clock::now();
+    Decide();
+    outcome_.ended = std::chrono::system_clock::now();
+    return std::move(outcome_);
+}
+
+bool TRowWork::StopRequested() const {
+    return options_.wipe.stopRequested && options_.wipe.stopRequested();
+}
+
+void TRowWork::Finish(TVerdict verdict, const std::string& reason) {
+    outcome_.verdict = verdict;
+    outcome_.reason = reason;
+}
+
+void TRowWork::Keep(TEntry entry) {
+    handler_.EntryDone(entry);
+    if (options_.keepEntries) outcome_.entries.push_back(std::move(entry));
+}
+
+void TRowWork::Decide() {
+    platform::HeldEntry entry;
+    if (const std::optional<TRowRefusal> refusal = CheckRow(row_, options_, entry)) {
+        outcome_.folder = refusal->folder;
+        return Finish(refusal->verdict, refusal->reason);
+    }
+    outcome_.folder = entry.Kind() == platform::EntryKind::kDirectory;
+    if (outcome_.folder) return OnFolder(entry);
+    OnFile(entry);
 }
 
 }  // namespace erasure

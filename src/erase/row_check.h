@@ -32,4 +32,35 @@ std::optional<TRowRefusal> CheckRow(const TRow& row, const TEraseOptions& option
 TEntryKind EntryKindOf(platform::EntryKind kind);
 TIdentity IdentityOf(const platform::HeldEntry& entry);
 
+// What an erase and a dry run of one row share: the outcome's path and
+// times, the row's checks, and the turn to the file or the folder it holds.
+class TRowWork {
+  public:
+    TRowWork(const TRow& row, const TEraseOptions& options, TEraseHandler& handler)
+        : row_(row), options_(options), handler_(handler) {}
+    virtual ~TRowWork() = default;
+    TRowWork(const TRowWork&) = delete;
+    TRowWork& operator=(const TRowWork&) = delete;
+
+    TOutcome Run();
+
+  protected:
+    // The row held a file or a folder that passed every check.
+    virtual void OnFile(platform::HeldEntry& entry) = 0;
+    virtual void OnFolder(platform::HeldEntry& entry) = 0;
+
+    bool StopRequested() const;
+    void Finish(TVerdict verdict, const std::string& reason);
+    // Hands an entry to the handler, and keeps it when asked to.
+    void Keep(TEntry entry);
+
+    const TRow& row_;
+    const TEraseOptions& options_;
+    TEraseHandler& handler_;
+    TOutcome outcome_;
+
+  private:
+    void Decide();
+};
+
 }  // namespace erasure

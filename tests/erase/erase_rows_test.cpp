@@ -170,6 +170,44 @@ TEST(EraseRows, AFailureAmongManyIsReportedInItsPlace) {
     }
 }
 
+// Holds every file's first write until `inFlight` files are being written
+// at once, then asks for a stop: what the files in flight do with a stop
+// that comes while all of them are writing. Files are known by their bare
+// names, as the walk opens them.
+class TStopWhenWriting {
+  public:
+    explicit TStopWhenWriting(size_t inFlight) : inFlight_(inFlight) {
+        platform::seams::SetWriteHook([this](const std::string& path, int64_t, size_t) {
+            std::unique_lock<std::mutex> hold(lock_);
+            if (writing.insert(fs::path(path).filename().string()).second) {
+                arrived_.notify_all();
+                arrived_.wait_for(hold, 20s, [this] { return writing.size() >= inFlight_; });
+                stop_ = true;
+            }
+            return 0u;
+        });
+    }
+    ~TStopWhenWriting() { platform::seams::ResetAll(); }
+    TStopWhenWriting(const TStopWhenWriting&) = delete;
+    TStopWhenWriting& operator=(const TStopWhenWriting&) = delete;
+
+    TEraseOptions Options() {
+        TEraseOptions options;
+        options.method = wmStandard;
+        options.jobs = static_cast<uint32_t>(inFlight_);
+        options.wipe.stopRequested = [this] { return stop_.load(); };
+        return options;
+    }
+
+    std::set<std::string> writing;  // read once the run is over
+
+  private:
+    const size_t inFlight_;
+    std::atomic<bool> stop_ = false;
+    std::mutex lock_;
+    std::condition_variable arrived_;
+};
+
 // Four files are being written at once when the stop comes: each stops at
 // its next chunk, partly overwritten, and every file after them is reported
 // stopped, untouched, in list order.
@@ -177,28 +215,13 @@ TEST(EraseRows, AStopReachesEveryFileInFlight) {
     constexpr int kInFlight = 4;
     const TCaseFolder work("rows-stop");
     const std::vector<std::string> names = MakeFiles(work.Path(), 12, 256 * 1024);
-    std::atomic<bool> stop = false;
-    std::mutex lock;
-    std::condition_variable arrived;
     std::set<std::string> writing;
-    // Each file's first write waits until all four are writing; then the
-    // stop comes.
-    platform::seams::SetWriteHook([&](const std::string& path, int64_t, size_t) {
-        std::unique_lock<std::mutex> hold(lock);
-        if (writing.insert(path).second) {
-            arrived.notify_all();
-            arrived.wait_for(hold, 20s, [&] { return writing.size() >= kInFlight; });
-            stop = true;
-        }
-        return 0u;
-    });
-    TEraseOptions options;
-    options.method = wmStandard;
-    options.jobs = kInFlight;
-    options.wipe.stopRequested = [&stop] { return stop.load(); };
     TRecorder recorder;
-    EraseRows(RowsOf(work.Path(), names), options, recorder);
-    platform::seams::ResetAll();
+    {
+        TStopWhenWriting stopper(kInFlight);
+        EraseRows(RowsOf(work.Path(), names), stopper.Options(), recorder);
+        writing = stopper.writing;
+    }
 
     EXPECT_EQ(writing.size(), size_t{kInFlight});
     ASSERT_EQ(recorder.outcomes.size(), names.size());
@@ -310,27 +333,14 @@ TEST(EraseFolder, AStopReachesEveryFileInFlight) {
     }
     std::vector<std::string> listing;
     for (const auto& entry : fs::directory_iterator(root)) listing.push_back(entry.path());
-    std::atomic<bool> stop = false;
-    std::mutex lock;
-    std::condition_variable arrived;
     std::set<std::string> writing;
-    platform::seams::SetWriteHook([&](const std::string& path, int64_t, size_t) {
-        std::unique_lock<std::mutex> hold(lock);
-        // Named as the walk opened it: its bare name in its folder.
-        if (writing.insert(fs::path(path).filename().string()).second) {
-            arrived.notify_all();
-            arrived.wait_for(hold, 20s, [&] { return writing.size() >= kInFlight; });
-            stop = true;
-        }
-        return 0u;
-    });
-    TEraseOptions options;
-    options.method = wmStandard;
-    options.jobs = kInFlight;
-    options.wipe.stopRequested = [&stop] { return stop.load(); };
     TEntries entries(root.string() + "/");
-    const TOutcome outcome = EraseRow(ListRow(root.string()), options, entries);
-    platform::seams::ResetAll();
+    TOutcome outcome;
+    {
+        TStopWhenWriting stopper(kInFlight);
+        outcome = EraseRow(ListRow(root.string()), stopper.Options(), entries);
+        writing = stopper.writing;
+    }
 
     EXPECT_EQ(outcome.verdict, TVerdict::kStopped);
     ASSERT_EQ(writing.size(), kInFlight);
