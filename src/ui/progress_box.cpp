@@ -159,7 +159,7 @@ void TProgressBox::SetTimeLeft(qint64 seconds) {
     left_->show();
 }
 
-void TProgressBox::ShowFigures(const TRunFigures& figures) {
+void TProgressBox::ShowFigures(const erasure::TProgressFigures& figures) {
     byFigures_ = true;
     bar_->setValue(qBound(0, figures.percent, 100));
     if (figures.pass > 0) {

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "ui/run_meter.h"
+#include "erase/progress_meter.h"
 
 class QLabel;
 class QProgressBar;
@@ -50,7 +50,7 @@ class TProgressBox : public QDialog {
     // pass of the file in hand, the bytes written of all there are to
     // write with the recent rate, and the time left. From the first call
     // after Start, the box shows these figures only.
-    void ShowFigures(const TRunFigures& figures);
+    void ShowFigures(const erasure::TProgressFigures& figures);
     // After Cancel: the work ends at its next chunk.
     void ShowStopping();
     // Stops the clock and hides the box.

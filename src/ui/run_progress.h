@@ -1,8 +1,9 @@
 // The progress of an erase run as one figure: the bytes its methods write
 // over all their passes (a file's size times its passes), measured by the
-// erase layer's meter (TRunMeter) and drawn in the progress box. The engine reports
-// from the run's worker thread; what it says crosses to the window's thread
-// in order, no oftener than the box can show it.
+// erase layer's meter (erasure::TProgressMeter) and drawn in the progress
+// box. The engine reports from the run's worker thread; what it says
+// crosses to the window's thread in order, no oftener than the box can
+// show it.
 #pragma once
 
 #include <QObject>
@@ -10,8 +11,8 @@
 #include <QTimer>
 #include <cstdint>
 
+#include "erase/progress_meter.h"
 #include "shred/wipe_types.h"
-#include "ui/run_meter.h"
 
 namespace ui {
 
@@ -38,7 +39,7 @@ class TRunProgress : public QObject {
     // kSendMs.
     void Wrote(int32_t pass, int32_t passes, int64_t done, int64_t size);
 
-    TRunFigures Figures() const { return meter_.Figures(); }
+    erasure::TProgressFigures Figures() const { return meter_.Figures(); }
 
     static constexpr int64_t kSendMs = 50;
     static constexpr int kDrawMs = 200;
@@ -52,7 +53,7 @@ class TRunProgress : public QObject {
 
     TProgressBox& box_;
     int32_t passes_;
-    TRunMeter meter_;
+    erasure::TProgressMeter meter_;
     QTimer drawPause_;
     bool drawWaiting_ = false;
     // Worker thread only.

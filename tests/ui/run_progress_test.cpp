@@ -54,7 +54,7 @@ TEST(RunProgress, AMilitaryFileFillsOneBarOverItsSevenPasses) {
 TEST(RunProgress, RateAndTimeLeftOnceKnown) {
     TProgressBox box(nullptr);
     box.Start();
-    TRunFigures figures;
+    erasure::TProgressFigures figures;
     figures.done = 10 * kMiB;
     figures.total = 40 * kMiB;
     figures.percent = 25;
