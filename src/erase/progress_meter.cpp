@@ -26,13 +26,16 @@ int32_t PassesOf(TWipingMethod method) {
     return shred::MethodOf(method).passes;
 }
 
-TProgressMeter::TProgressMeter(TClock clock) : clock_(std::move(clock)) {}
-
-int64_t TProgressMeter::Now() const {
-    if (clock_) return clock_();
+int64_t SteadyMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+TProgressMeter::TProgressMeter(TClock clock) : clock_(std::move(clock)) {}
+
+int64_t TProgressMeter::Now() const {
+    return clock_ ? clock_() : SteadyMilliseconds();
 }
 
 void TProgressMeter::AddToTotal(uint64_t bytes) {

@@ -18,6 +18,11 @@ namespace erasure {
 // The passes a method writes over every byte of a file (its table row's).
 int32_t PassesOf(TWipingMethod method);
 
+// Milliseconds of the steady clock: never goes back, whatever the wall
+// clock does. The meter's clock unless a test gives its own, and the one
+// the window times its progress with.
+int64_t SteadyMilliseconds();
+
 struct TProgressFigures {
     // Over the run: bytes written over all passes, and bytes to write.
     // done never goes back; total grows as files are found.

@@ -1,20 +1,14 @@
 #include "ui/run_census.h"
 
 #include <QLocale>
-#include <chrono>
 
+#include "erase/progress_meter.h"
 #include "ui/census_count.h"
 #include "ui/progress_box.h"
 
 namespace ui {
 
 namespace {
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // A figure reaches the box this often at most while counting.
 constexpr int64_t kChangedMs = 100;
@@ -52,13 +46,13 @@ TCensusFigures TRunCensus::Figures() const {
 }
 
 void TRunCensus::Count(const std::stop_token& stop) {
-    const int64_t deadline = NowMs() + limits_.milliseconds;
+    const int64_t deadline = erasure::SteadyMilliseconds() + limits_.milliseconds;
     int64_t lastChanged = 0;
     uint64_t before = 0;  // files and bytes of the folder rows already counted
     uint64_t bytesBefore = 0;
     bool capped = false;
     auto atLimit = [&](uint64_t files) {
-        if (files >= limits_.files || NowMs() >= deadline) capped = true;
+        if (files >= limits_.files || erasure::SteadyMilliseconds() >= deadline) capped = true;
         return capped;
     };
     for (const TCensusRow& row : rows_) {
@@ -81,8 +75,8 @@ void TRunCensus::Count(const std::stop_token& stop) {
                     figures_.files = before + files;
                     figures_.bytes = bytesBefore + bytes;
                 }
-                if (NowMs() - lastChanged >= kChangedMs) {
-                    lastChanged = NowMs();
+                if (erasure::SteadyMilliseconds() - lastChanged >= kChangedMs) {
+                    lastChanged = erasure::SteadyMilliseconds();
                     emit Changed();
                 }
             });

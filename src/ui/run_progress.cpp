@@ -1,20 +1,11 @@
 #include "ui/run_progress.h"
 
-#include <chrono>
+#include <algorithm>
 
+#include "erase/progress_meter.h"
 #include "ui/progress_box.h"
 
 namespace ui {
-
-namespace {
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
 
 TRunProgress::TRunProgress(TProgressBox& box, int32_t passes, QObject* parent)
     : QObject(parent), box_(box), passes_(passes) {
@@ -41,7 +32,7 @@ void TRunProgress::BeginFile(const QString& path, qint64 size, bool addsToTotal)
 // A queued call per chunk would flood the window's thread with a fast disk;
 // the ends of passes always go, so "pass k of n" is never skipped.
 void TRunProgress::Wrote(int32_t pass, int32_t passes, int64_t done, int64_t size) {
-    const int64_t now = NowMs();
+    const int64_t now = erasure::SteadyMilliseconds();
     const bool edge = pass != lastPass_ || done == 0 || done >= size;
     if (!edge && now - lastSentMs_ < kSendMs) return;
     lastPass_ = pass;
