@@ -22,16 +22,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 
-find_tool() {
-    for candidate in "$repo/build/src/cli/shred/rivuva-shred" "$repo"/build-*/src/cli/shred/rivuva-shred; do
-        if [[ -x $candidate ]]; then
-            echo "$candidate"
-            return
-        fi
-    done
-    echo "rivuva-shred not found; build it or pass its path" >&2
-    exit 2
-}
+# shellcheck source=../find_tool.sh
+source "$repo/bench/find_tool.sh"
 
 tool=${1:-$(find_tool)}
 runs=${BENCH_RUNS:-3}
